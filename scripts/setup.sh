@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs (when run as root) and starts a quiet Wine server.
+# Sourced by the other scripts; safe to run again.
+set -euo pipefail
+
+need_pkgs=()
+command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need_pkgs+=(g++-mingw-w64-i686)
+command -v cmake >/dev/null 2>&1 || need_pkgs+=(cmake)
+command -v wine >/dev/null 2>&1 || need_pkgs+=(wine wine32:i386)
+[ -d /usr/src/googletest ] || need_pkgs+=(googletest)
+command -v zip >/dev/null 2>&1 || need_pkgs+=(zip)
+if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
+    case " ${need_pkgs[*]-} " in *" wine32:i386 "*) ;; *) need_pkgs+=(wine32:i386) ;; esac
+fi
+
+if [ ${#need_pkgs[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "setup: installing ${need_pkgs[*]}" >&2
+        dpkg --add-architecture i386
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_pkgs[@]}" >/dev/null
+    else
+        echo "setup: missing packages. As root run:" >&2
+        echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${need_pkgs[*]}" >&2
+        exit 1
+    fi
+fi
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's daemons must not inherit our pipes, or whoever reads them never sees EOF.
+wineserver -p </dev/null >/dev/null 2>&1 || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true

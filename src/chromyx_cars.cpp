@@ -1,0 +1,62 @@
+#include "src/chromyx_cars.hpp"
+
+#include <functional>
+#include <thread>
+
+#include "plugin/host_tick_event.hpp"
+#include "src/platform.hpp"
+#include "src/settings.hpp"
+
+ChromyxCars::ChromyxCars() {
+    // This runs inside the loader's call into the library: nothing may escape into the host,
+    // and a step that fails must not stop the ones after it.
+    try {
+        platform::Platform().pinOwnModule();  // the worker and the hooked call run our code
+    } catch (...) {
+    }
+    try {
+        LoadSettings();
+    } catch (...) {
+    }
+    try {
+        RegisterHostTickHandlers();
+    } catch (...) {
+    }
+    try {
+        StartWorker();
+    } catch (...) {
+    }
+}
+
+void ChromyxCars::LoadSettings() {
+    const std::string path = kSettingsPath;
+    if (!SettingsFileExists(path)) WriteDefaultSettingsFile(path);
+    enabled = ReadEnabledSetting(path);
+    delayMs = ReadIntSetting(path, kSectionChromyx, "DELAY", 250);
+    keyIndex = ReadIntSetting(path, kSectionKeycodes, "INDEX", 9);
+    keyAdd = ReadIntSetting(path, kSectionKeycodes, "ADD", 69);
+    keySub = ReadIntSetting(path, kSectionKeycodes, "SUB", 81);
+    keyToggle = ReadIntSetting(path, kSectionKeycodes, "TOGGLE", 82);
+}
+
+void ChromyxCars::RegisterHostTickHandlers() {
+    auto& event = plugin::hostTickEvent();
+    {
+        // The first handler on the event is what hooks the host's frame.
+        std::function<void()> keyHandler = [this] {
+            try {
+                HandleKeys();
+            } catch (...) {
+                // A message that could not be built is lost; the frame goes on.
+            }
+        };
+        event.AddHandler(event.after, keyHandler);
+    }
+    std::function<void()> passHandler = [this] { mainThreadPass.Serve(); };
+    event.AddHandler(event.after, passHandler);
+    mainThreadPass.SetServed(event.IsHooked());
+}
+
+void ChromyxCars::StartWorker() {
+    std::thread(&ChromyxCars::RunColourCycle, this).detach();
+}

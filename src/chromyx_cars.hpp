@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "src/main_thread_pass.hpp"
+
+// The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
+// One instance, theChromyxCars, made by the library's static initialisation.
+class ChromyxCars {
+  public:
+    // Loads the settings, hooks the host's frame and starts the colour worker.
+    ChromyxCars();
+    // Only the fields' initial values: nothing loaded, hooked or started (tests, benchmarks).
+    struct NotStarted {};
+    explicit ChromyxCars(NotStarted) {}
+
+    ChromyxCars(const ChromyxCars&) = delete;
+    ChromyxCars& operator=(const ChromyxCars&) = delete;
+
+    void LoadSettings();
+    // The worker's body; never returns.
+    void RunColourCycle();
+    // Host's main thread, once per frame: the key chords.
+    void HandleKeys();
+    void ApplyDelayChange();
+
+    std::int32_t colourIndex = 127;
+    std::atomic<std::int32_t> delayMs{250};
+    bool addLatch = false;
+    bool subLatch = false;
+    bool toggleLatch = false;
+    std::atomic<bool> enabled{false};
+    std::int32_t keyAdd = 69;
+    std::int32_t keySub = 81;
+    std::int32_t keyToggle = 82;
+    std::int32_t keyIndex = 9;
+
+    MainThreadPass mainThreadPass;
+
+  private:
+    void RegisterHostTickHandlers();
+    void StartWorker();
+    bool KeyDown(std::int32_t virtualKey) const;
+};
+
+extern ChromyxCars theChromyxCars;

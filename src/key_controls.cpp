@@ -1,0 +1,54 @@
+#include <string>
+
+#include "game/host_functions.hpp"
+#include "src/chromyx_cars.hpp"
+#include "src/decimal_text.hpp"
+#include "src/delay_steps.hpp"
+#include "src/platform.hpp"
+#include "src/settings.hpp"
+
+namespace {
+constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
+}
+
+bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
+    return platform::Platform().getKeyState(virtualKey) < 0;
+}
+
+void ChromyxCars::HandleKeys() {
+    if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
+        toggleLatch = true;
+        enabled = false;
+        game::ShowHelpText("Chromyx Cars: ~r~DISABLED");
+        SaveEnabled(false);
+    }
+    if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
+        toggleLatch = true;
+        enabled = true;
+        game::ShowHelpText("Chromyx Cars: ~g~ENABLED");
+        SaveEnabled(true);
+    }
+    if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
+
+    if (KeyDown(keyIndex) && KeyDown(keyAdd) && !addLatch && enabled) {
+        addLatch = true;
+        delayMs = AddDelayStep(delayMs);
+        ApplyDelayChange();
+    }
+    if (!KeyDown(keyIndex) && !KeyDown(keyAdd) && addLatch) addLatch = false;
+
+    if (KeyDown(keyIndex) && KeyDown(keySub) && !subLatch && enabled) {
+        subLatch = true;
+        delayMs = SubDelayStep(delayMs);
+        ApplyDelayChange();
+    }
+    if (!KeyDown(keyIndex) && !KeyDown(keySub) && subLatch) subLatch = false;
+}
+
+void ChromyxCars::ApplyDelayChange() {
+    const std::int32_t delay = delayMs;
+    SaveDelay(delay);
+    const std::string message = std::string("Color change delay: ~") +
+                                (delay <= kHighlightAbove ? "r~" : "g~") + ToDecimalText(delay);
+    game::ShowHelpText(message.c_str());
+}

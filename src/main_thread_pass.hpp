@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "src/platform.hpp"
+
+// Hands the colour pass from the worker to the host's main thread, which owns the vehicle pool
+// and can free a record at any moment. The worker asks and sleeps; the host's thread performs
+// the pass at its next frame, then wakes the worker. The host's side never waits, locks or
+// allocates: one atomic load per frame when nothing is asked.
+class MainThreadPass {
+  public:
+    // Set before the worker starts: only a host whose frames reach us can serve a request.
+    void SetServed(bool served) { served_ = served; }
+    bool served() const { return served_ && wake_.valid(); }
+
+    // Worker side: returns once the host's thread has run the pass with `colour`.
+    void RunPass(std::uint8_t colour);
+    // Worker side: returns after the host's next frame.
+    void WaitForFrame();
+
+    // Host's main thread, once per frame.
+    void Serve();
+
+  private:
+    enum Request : int { kNothing, kPass, kFrame };
+
+    void Ask(Request request);
+
+    std::atomic<int> request_{kNothing};
+    std::uint8_t colour_ = 0;  // published by the release store of request_
+    bool served_ = false;
+    platform::WakeEvent wake_;
+};

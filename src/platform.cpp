@@ -1,0 +1,72 @@
+#include "src/platform.hpp"
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+std::int16_t SystemGetKeyState(std::int32_t virtualKey) {
+    return ::GetKeyState(virtualKey);
+}
+
+void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
+    ::MessageBoxA(nullptr, text, caption, flags);
+}
+
+void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
+                            char* buffer, std::uint32_t size, const char* file) {
+    ::GetPrivateProfileStringA(section, key, defaultText, buffer, size, file);
+}
+
+void SystemWriteProfileString(const char* section, const char* key, const char* value,
+                              const char* file) {
+    ::WritePrivateProfileStringA(section, key, value, file);
+}
+
+bool SystemPathExists(const char* path) {
+    if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    // Only a definite "not there" counts as missing: a file we may not look at must
+    // never be replaced by the default writer.
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+void SystemSleep(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
+
+void SystemPinOwnModule() {
+    HMODULE self = nullptr;
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCSTR>(&SystemPinOwnModule), &self);
+}
+
+}  // namespace
+
+const Api& SystemApi() {
+    static const Api api{SystemGetKeyState,        SystemMessageBox, SystemGetProfileString,
+                         SystemWriteProfileString, SystemPathExists, SystemSleep,
+                         SystemPinOwnModule};
+    return api;
+}
+
+Api& Platform() {
+    static Api api = SystemApi();
+    return api;
+}
+
+WakeEvent::WakeEvent() : handle_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+WakeEvent::~WakeEvent() {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+}
+
+void WakeEvent::signal() {
+    ::SetEvent(handle_);
+}
+
+void WakeEvent::wait() {
+    ::WaitForSingleObject(handle_, INFINITE);
+}
+
+}  // namespace platform

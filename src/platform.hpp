@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// The few system calls the plugin makes, behind one table so that tests can replace any of
+// them (and so make every failure happen on purpose).
+namespace platform {
+
+struct Api {
+    std::int16_t (*getKeyState)(std::int32_t virtualKey);
+    void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
+    void (*getProfileString)(const char* section, const char* key, const char* defaultText,
+                             char* buffer, std::uint32_t size, const char* file);
+    void (*writeProfileString)(const char* section, const char* key, const char* value,
+                               const char* file);
+    // Absent means missing file or missing directory; any other answer counts as present.
+    bool (*pathExists)(const char* path);
+    void (*sleepMs)(std::uint32_t milliseconds);
+    // Keeps the module holding this code loaded until the process ends.
+    void (*pinOwnModule)();
+};
+
+// The system's functions unless a test swapped some of them.
+Api& Platform();
+const Api& SystemApi();
+
+// An auto-reset event: the worker sleeps on it, the host's thread only signals it.
+class WakeEvent {
+  public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    bool valid() const { return handle_ != nullptr; }
+    void signal();
+    void wait();
+
+  private:
+    void* handle_;
+};
+
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "src/settings.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "src/chromyx_cars.hpp"
+#include "src/platform.hpp"
+#include "temp_directory.hpp"
+
+namespace {
+
+const char kDefaultFile[] =
+    "; Chromyx Cars plugin\r\n"
+    "; Created by Vantorel\r\n"
+    "; Explanation:\r\n"
+    "; The values enable and delay can be set from in game, the values inside index "
+    "'keycodes'\r\n"
+    "; have to be set when the game isnt running.\r\n"
+    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: INDEX=9, "
+    "ADD=69, SUB=81, TOGGLE=82)\r\n"
+    "; The Index key needs to get pressed with a second function key which is add, sub or "
+    "toggle.\r\n"
+    "[CHROMYX]\r\n"
+    "ENABLE=false\r\n"
+    "DELAY=250\r\n"
+    "[KEYCODES]\r\n"
+    "INDEX=9\r\n"
+    "ADD=69\r\n"
+    "SUB=81\r\n"
+    "TOGGLE=82\r\n";
+
+struct MessageBoxCall {
+    std::string text;
+    std::string caption;
+    std::uint32_t flags;
+};
+std::vector<MessageBoxCall> messageBoxes;
+
+void RecordMessageBox(const char* text, const char* caption, std::uint32_t flags) {
+    messageBoxes.push_back({text, caption, flags});
+}
+
+struct LoadedFields {
+    bool enabled;
+    std::int32_t delayMs, keyIndex, keyAdd, keySub, keyToggle;
+    bool operator==(const LoadedFields& o) const {
+        return enabled == o.enabled && delayMs == o.delayMs && keyIndex == o.keyIndex &&
+               keyAdd == o.keyAdd && keySub == o.keySub && keyToggle == o.keyToggle;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const LoadedFields& f) {
+    return os << "{" << f.enabled << ", " << f.delayMs << ", " << f.keyIndex << ", " << f.keyAdd
+              << ", " << f.keySub << ", " << f.keyToggle << "}";
+}
+const LoadedFields kDefaults{false, 250, 9, 69, 81, 82};
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        messageBoxes.clear();
+        platform::Platform().messageBox = RecordMessageBox;
+    }
+    void TearDown() override { platform::Platform() = platform::SystemApi(); }
+
+    LoadedFields Load() {
+        ChromyxCars plugin{ChromyxCars::NotStarted{}};
+        plugin.LoadSettings();
+        return {plugin.enabled, plugin.delayMs, plugin.keyIndex,
+                plugin.keyAdd,  plugin.keySub,  plugin.keyToggle};
+    }
+
+    // A settings file whose CHROMYX section holds the given ENABLE and DELAY lines.
+    static std::string FileWith(const std::string& enableLine, const std::string& delayLine) {
+        return "[CHROMYX]\r\n" + enableLine + "\r\n" + delayLine + "\r\n[KEYCODES]\r\nINDEX=9\r\n";
+    }
+
+    TempCurrentDirectory dir;
+};
+
+TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
+    EXPECT_EQ(Load(), kDefaults);
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kDefaultFile);
+    EXPECT_TRUE(messageBoxes.empty());
+}
+
+TEST_F(SettingsFile, ExistingFileIsNeverRewrittenByTheLoad) {
+    const std::string own = "; mine\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
+    WriteWholeFile("ChromyxCars.ini", own);
+    EXPECT_EQ(Load(), (LoadedFields{true, 40, 9, 69, 81, 82}));
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), own);
+}
+
+TEST_F(SettingsFile, FileWithoutSectionsKeepsItsBytesAndGivesDefaults) {
+    for (const std::string content :
+         {"", "; only a comment\r\n; and another\r\n", "[OTHER]\r\nENABLE=true\r\nDELAY=5\r\n"}) {
+        WriteWholeFile("ChromyxCars.ini", content);
+        EXPECT_EQ(Load(), kDefaults) << content;
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), content);
+    }
+}
+
+TEST_F(SettingsFile, OnlyExactlyTrueSwitchesCyclingOn) {
+    const struct {
+        const char* value;
+        bool enabled;
+    } cases[] = {{"true", true}, {"True", false},  {"TRUE", false},  {"tRuE", false},
+                 {"1", false},   {"yes", false},   {"on", false},    {"false", false},
+                 {"", false},    {"trueX", false}, {"true1", false}, {"tru", false}};
+    for (const auto& c : cases) {
+        WriteWholeFile("ChromyxCars.ini", FileWith(std::string("ENABLE=") + c.value, "DELAY=250"));
+        EXPECT_EQ(Load().enabled, c.enabled) << "ENABLE=" << c.value;
+    }
+}
+
+TEST_F(SettingsFile, DelayFormsAndInvalidValues) {
+    const struct {
+        std::string value;
+        std::int32_t delayMs;
+    } cases[] = {
+        {"250", 250},
+        {"100ms", 100},
+        {"0100", 100},
+        {"+250", 250},
+        {"-50", -50},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        // Invalid: the key's default.
+        {"", 250},
+        {"ms100", 250},
+        {"-", 250},
+        {"+-5", 250},
+        {"2147483648", 250},
+        {"-2147483649", 250},
+        {"99999999999999999999", 250},
+        // Only the first 31 characters count: the 32nd digit is never seen.
+        {std::string(30, '0') + "75", 7},
+        {std::string(31, '0') + "123456789", 0},
+    };
+    for (const auto& c : cases) {
+        WriteWholeFile("ChromyxCars.ini", FileWith("ENABLE=false", "DELAY=" + c.value));
+        EXPECT_EQ(Load().delayMs, c.delayMs) << "DELAY=" << c.value;
+    }
+}
+
+TEST_F(SettingsFile, InvalidKeyDoesNotStopTheRemainingKeys) {
+    WriteWholeFile("ChromyxCars.ini",
+                   "[CHROMYX]\r\nENABLE=true\r\nDELAY=soon\r\n"
+                   "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
+    EXPECT_EQ(Load(), (LoadedFields{true, 250, 9, 70, 81, 0}));
+}
+
+TEST_F(SettingsFile, CustomKeyCodesLoad) {
+    WriteWholeFile("ChromyxCars.ini",
+                   "[KEYCODES]\r\nINDEX=17\r\nADD=107\r\nSUB=109\r\nTOGGLE=-3\r\n");
+    EXPECT_EQ(Load(), (LoadedFields{false, 250, 17, 107, 109, -3}));
+}
+
+TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
+    Load();  // the default file
+    const std::string before = ReadWholeFile("ChromyxCars.ini");
+    const auto expectOnlyLineChanged = [&](const std::string& from, const std::string& to) {
+        std::string expected = before;
+        expected.replace(expected.find(from), from.size(), to);
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), expected);
+    };
+
+    SaveEnabled(true);
+    expectOnlyLineChanged("ENABLE=false", "ENABLE=true");
+    EXPECT_TRUE(Load().enabled);
+    SaveEnabled(false);
+    expectOnlyLineChanged("ENABLE=false", "ENABLE=false");
+    EXPECT_FALSE(Load().enabled);
+
+    for (std::int32_t delay : {300, -50, 0, 2147483647, -2147483647 - 1}) {
+        SaveDelay(delay);
+        expectOnlyLineChanged("DELAY=250", "DELAY=" + std::to_string(delay));
+        EXPECT_EQ(Load().delayMs, delay);
+    }
+}
+
+TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
+    WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
+    SaveDelay(75);
+    SaveEnabled(true);
+    EXPECT_EQ(Load(), (LoadedFields{true, 75, 9, 69, 81, 82}));
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").rfind("; comment\r\n", 0), 0u);
+}
+
+TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
+    // A directory of that name can be neither read nor replaced.
+    ASSERT_TRUE(::CreateDirectoryA("ChromyxCars.ini", nullptr));
+    EXPECT_TRUE(SettingsFileExists(kSettingsPath));
+    EXPECT_EQ(Load(), kDefaults);
+    EXPECT_TRUE(messageBoxes.empty());
+    EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
+    messageBoxes.clear();
+    platform::Platform().messageBox = RecordMessageBox;
+    char previous[MAX_PATH];
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    // Even root may not create files there.
+    ASSERT_TRUE(::SetCurrentDirectoryA("Z:\\sys"));
+    ChromyxCars plugin{ChromyxCars::NotStarted{}};
+    plugin.LoadSettings();
+    ::SetCurrentDirectoryA(previous);
+    platform::Platform() = platform::SystemApi();
+
+    ASSERT_EQ(messageBoxes.size(), 1u);
+    EXPECT_EQ(messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    EXPECT_EQ(messageBoxes[0].caption, "Error");
+    EXPECT_EQ(messageBoxes[0].flags, 0x10u);
+    EXPECT_FALSE(plugin.enabled);
+    EXPECT_EQ(plugin.delayMs, 250);
+    EXPECT_EQ(plugin.keyIndex, 9);
+    EXPECT_EQ(plugin.keyAdd, 69);
+    EXPECT_EQ(plugin.keySub, 81);
+    EXPECT_EQ(plugin.keyToggle, 82);
+}
+
+}  // namespace
