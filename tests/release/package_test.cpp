@@ -1,0 +1,185 @@
+// Checks the player's package as assembled from this tree's plugin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "pe_image.hpp"
+#include "version_info.hpp"
+#include "zip_directory.hpp"
+
+namespace {
+
+const std::string kPackageDir = CHROMYX_PACKAGE_DIR;
+const std::string kPluginPath = kPackageDir + "/ChromyxCars.asi";
+const char* const kPackageFiles[] = {"ChromyxCars.asi", "ChromyxCars.ini", "README.txt"};
+
+// The only DLLs a player's system is sure to have that the plugin may use.
+const std::set<std::string> kSystemDlls = {"kernel32.dll", "user32.dll", "msvcrt.dll",
+                                           "advapi32.dll", "ntdll.dll"};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.is_open()) << path;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+PeImage ParseOrFail(const std::string& path) {
+    const std::optional<PeImage> pe = ParsePeImage(ReadBytes(path));
+    EXPECT_TRUE(pe.has_value()) << path << " is no 32-bit PE file";
+    return pe.value_or(PeImage{});
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::vector<std::string> NonSystemImports(const PeImage& pe) {
+    std::vector<std::string> foreign;
+    for (const std::string& dll : pe.importedDlls)
+        if (kSystemDlls.count(Lower(dll)) == 0) foreign.push_back(dll);
+    return foreign;
+}
+
+bool HasDebugSections(const PeImage& pe) {
+    return std::any_of(pe.sectionNames.begin(), pe.sectionNames.end(),
+                       [](const std::string& name) { return name.rfind(".debug", 0) == 0; });
+}
+
+// "1.0.0" as the four numbers of a version resource.
+std::array<std::uint16_t, 4> VersionNumbers(const std::string& text) {
+    std::array<std::uint16_t, 4> numbers{};
+    std::istringstream in(text);
+    std::string part;
+    for (std::size_t i = 0; i < numbers.size() && std::getline(in, part, '.'); ++i)
+        numbers[i] = static_cast<std::uint16_t>(std::stoi(part));
+    return numbers;
+}
+
+TEST(PluginDll, Is32BitPeDll) {
+    const PeImage pe = ParseOrFail(kPluginPath);
+    EXPECT_EQ(pe.machine, kMachineI386);
+    EXPECT_EQ(pe.optionalHeaderMagic, kOptionalHeaderMagicPe32);
+    EXPECT_NE(pe.characteristics & kCharacteristicDll, 0);
+}
+
+TEST(PluginDll, ExportsNothing) {
+    const PeImage pe = ParseOrFail(kPluginPath);
+    EXPECT_EQ(pe.exportedFunctionCount, 0u);
+    EXPECT_EQ(pe.exportedNames, std::vector<std::string>{});
+}
+
+TEST(PluginDll, ImportsSystemDllsOnly) {
+    const PeImage pe = ParseOrFail(kPluginPath);
+    std::vector<std::string> imported;
+    for (const std::string& dll : pe.importedDlls) imported.push_back(Lower(dll));
+    EXPECT_EQ(std::count(imported.begin(), imported.end(), "kernel32.dll"), 1);
+    EXPECT_EQ(NonSystemImports(pe), std::vector<std::string>{});
+}
+
+TEST(PluginDll, IsStripped) {
+    const PeImage pe = ParseOrFail(kPluginPath);
+    EXPECT_EQ(pe.symbolCount, 0u);
+    EXPECT_FALSE(HasDebugSections(pe));
+}
+
+TEST(PluginDll, VersionResourceHoldsTheBuildsVersion) {
+    const std::optional<VersionInfo> info = ReadVersionInfo(kPluginPath);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->fileVersion, VersionNumbers(CHROMYX_VERSION));
+    EXPECT_EQ(info->productVersion, VersionNumbers(CHROMYX_VERSION));
+    const std::map<std::string, std::string> expected = {
+        {"FileVersion", CHROMYX_VERSION},        {"ProductVersion", CHROMYX_VERSION},
+        {"ProductName", "Chromyx Cars"},         {"InternalName", "ChromyxCars.asi"},
+        {"OriginalFilename", "ChromyxCars.asi"},
+    };
+    for (const auto& [name, value] : expected) {
+        EXPECT_EQ(info->strings.count(name) ? info->strings.at(name) : "(missing)", value) << name;
+    }
+    EXPECT_NE(info->strings.count("FileDescription") ? info->strings.at("FileDescription") : "",
+              "");
+}
+
+// The checks above must be able to fail: an ordinary DLL fails every one of them.
+TEST(PluginDllChecks, RejectARuntimeLinkedDll) {
+    const PeImage pe = ParseOrFail(CHROMYX_FIXTURE_DLL);
+    EXPECT_EQ(pe.exportedNames, std::vector<std::string>{"chromyx_fixture_length"});
+    EXPECT_NE(pe.exportedFunctionCount, 0u);
+    const std::vector<std::string> foreign = NonSystemImports(pe);
+    EXPECT_TRUE(std::count(foreign.begin(), foreign.end(), "libstdc++-6.dll") == 1)
+        << "foreign imports: " << ::testing::PrintToString(foreign);
+    EXPECT_TRUE(HasDebugSections(pe));
+    EXPECT_NE(pe.symbolCount, 0u);
+    EXPECT_FALSE(ReadVersionInfo(CHROMYX_FIXTURE_DLL).has_value());
+}
+
+TEST(PackagedSettingsFile, IsTheDefaultFileByteForByte) {
+    const std::string expected =
+        "; Chromyx Cars plugin\r\n"
+        "; Created by Vantorel\r\n"
+        "; Explanation:\r\n"
+        "; The values enable and delay can be set from in game, the values inside index "
+        "'keycodes'\r\n"
+        "; have to be set when the game isnt running.\r\n"
+        "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: "
+        "INDEX=9, ADD=69, SUB=81, TOGGLE=82)\r\n"
+        "; The Index key needs to get pressed with a second function key which is add, sub or "
+        "toggle.\r\n"
+        "[CHROMYX]\r\n"
+        "ENABLE=false\r\n"
+        "DELAY=250\r\n"
+        "[KEYCODES]\r\n"
+        "INDEX=9\r\n"
+        "ADD=69\r\n"
+        "SUB=81\r\n"
+        "TOGGLE=82\r\n";
+    EXPECT_EQ(ReadText(kPackageDir + "/ChromyxCars.ini"), expected);
+}
+
+TEST(PlayersReadme, HasWindowsLineEndsOnly) {
+    const std::string text = ReadText(kPackageDir + "/README.txt");
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineFeedAlone = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+        const bool returnAlone = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        ASSERT_FALSE(lineFeedAlone || returnAlone) << "at byte " << i;
+    }
+}
+
+TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
+    const std::string text = ReadText(kPackageDir + "/README.txt");
+    const char* const required[] = {
+        "Tab+R", "Tab+E",           "Tab+Q",           "[CHROMYX]",     "ENABLE",
+        "DELAY", "[KEYCODES]",      "INDEX",           "TOGGLE",        "ADD",
+        "SUB",   "ChromyxCars.asi", "ChromyxCars.ini", CHROMYX_VERSION,
+    };
+    for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+TEST(PackageArchive, HoldsExactlyThePackageFiles) {
+    const std::optional<std::vector<ZipEntry>> entries =
+        ReadZipDirectory(ReadBytes(CHROMYX_PACKAGE_ZIP));
+    ASSERT_TRUE(entries.has_value());
+    std::set<std::string> names;
+    for (const ZipEntry& entry : *entries) names.insert(entry.name);
+    EXPECT_EQ(names, std::set<std::string>(std::begin(kPackageFiles), std::end(kPackageFiles)));
+    for (const ZipEntry& entry : *entries) {
+        const std::vector<std::uint8_t> file = ReadBytes(kPackageDir + "/" + entry.name);
+        EXPECT_EQ(entry.size, file.size()) << entry.name;
+        EXPECT_EQ(entry.crc32, Crc32(file)) << entry.name;
+    }
+}
+
+}  // namespace
