@@ -1,0 +1,53 @@
+#include "simhost/export_patches.hpp"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "simhost/host_space.hpp"
+#include "simhost/host_state.hpp"
+#include "simhost/report.hpp"
+
+namespace simhost {
+namespace {
+
+std::uint8_t* Export(const char* module, const char* name) {
+    HMODULE handle = GetModuleHandleA(module);
+    if (handle == nullptr) handle = LoadLibraryA(module);
+    if (handle == nullptr) return nullptr;
+    return reinterpret_cast<std::uint8_t*>(GetProcAddress(handle, name));
+}
+
+int WINAPI RecordedMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT flags) {
+    State().messageBoxes.fetch_add(1);
+    TheReport().Line("msgbox %d %s 0x%x %s\t%s", static_cast<int>(State().frame.load()),
+                     ThreadName(), flags, caption != nullptr ? caption : "(null)",
+                     text != nullptr ? text : "(null)");
+    return IDOK;
+}
+
+}  // namespace
+
+std::string FailThreadCreation() {
+    // The runtime's threads start through msvcrt's _beginthreadex (cdecl): make it return 0.
+    std::uint8_t* entry = Export("msvcrt.dll", "_beginthreadex");
+    if (entry == nullptr) return {};
+    const std::uint8_t failing[] = {0x31, 0xC0, 0xC3};  // xor eax, eax; ret
+    HostSpace::WriteCode(entry, failing, sizeof failing);
+    return "_beginthreadex";
+}
+
+bool CaptureMessageBoxes() {
+    std::uint8_t* entry = Export("user32.dll", "MessageBoxA");
+    if (entry == nullptr) return false;
+    std::uint8_t jump[5] = {0xE9};
+    const auto displacement =
+        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&RecordedMessageBox) -
+                                  (reinterpret_cast<std::uintptr_t>(entry) + 5));
+    std::memcpy(jump + 1, &displacement, 4);
+    HostSpace::WriteCode(entry, jump, sizeof jump);
+    return true;
+}
+
+}  // namespace simhost

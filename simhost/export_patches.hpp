@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// Changes to system DLL functions, made in this process before the plugin is loaded.
+namespace simhost {
+
+// The C runtime's thread creation fails from now on (the plugin's worker cannot start).
+// Returns the name of the patched function, or an empty string when none was found.
+std::string FailThreadCreation();
+
+// MessageBoxA records its message in the report and returns IDOK at once: the host runs
+// unattended.
+bool CaptureMessageBoxes();
+
+}  // namespace simhost

@@ -1,0 +1,49 @@
+#include "simhost/host_code.hpp"
+
+#include <cstring>
+
+#include "simhost/host_services.hpp"
+
+namespace simhost {
+namespace {
+
+// push ebp; mov ebp, esp; nop; nop; call <callee>; pop ebp; ret -- the CALL at the call site.
+constexpr std::uint32_t kFrameRoutine = kCallSite - 5;
+
+std::int32_t Displacement(const std::uint8_t* from, const void* to, std::uint32_t length) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(to) -
+                                     (reinterpret_cast<std::uintptr_t>(from) + length));
+}
+
+void WriteRelative(std::uint8_t opcode, std::uint8_t* at, const void* to) {
+    std::uint8_t bytes[5] = {opcode};
+    const std::int32_t displacement = Displacement(at, to, 5);
+    std::memcpy(bytes + 1, &displacement, 4);
+    HostSpace::WriteCode(at, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+void HostCode::Write() {
+    std::uint8_t* routine = space_.Translated(kFrameRoutine);
+    const std::uint8_t prologue[] = {0x55, 0x89, 0xE5, 0x90, 0x90};
+    const std::uint8_t epilogue[] = {0x5D, 0xC3};
+    HostSpace::WriteCode(routine, prologue, sizeof prologue);
+    WriteRelative(0xE8, callSite(), reinterpret_cast<const void*>(&SimTickCallee));
+    HostSpace::WriteCode(callSite() + 5, epilogue, sizeof epilogue);
+
+    if (space_.absolutesUsable()) {
+        WriteRelative(0xE9, HostSpace::Absolute(kFindLocalPlayer),
+                      reinterpret_cast<const void*>(&SimFindLocalPlayer));
+        WriteRelative(0xE9, HostSpace::Absolute(kShowHelpText),
+                      reinterpret_cast<const void*>(&SimShowHelpText));
+    }
+}
+
+std::uint32_t HostCode::RunFrameRoutine() const {
+    using Routine = std::uint32_t (*)();
+    const auto routine = reinterpret_cast<Routine>(space_.Translated(kFrameRoutine));
+    return routine();
+}
+
+}  // namespace simhost

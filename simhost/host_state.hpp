@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace simhost {
+
+// What the host's functions need to know about the running host, shared with the plugin's
+// threads that call them.
+struct HostState {
+    std::uint32_t mainThread = 0;
+    std::atomic<std::int32_t> frame{-1};  // -1 while loading the plugin
+    std::int32_t playerFrom = 0;          // -1: never
+
+    // The hooked call's callee.
+    std::atomic<std::uint32_t> calleeCalls{0};
+    std::uint32_t calleeValue = 0;
+
+    std::atomic<std::uint32_t> flpMain{0};
+    std::atomic<std::uint32_t> flpOther{0};
+    std::atomic<std::uint32_t> helps{0};
+    std::atomic<std::uint32_t> messageBoxes{0};
+
+    bool PlayerExists() const {
+        const std::int32_t now = frame.load();
+        return playerFrom >= 0 && now >= playerFrom;
+    }
+};
+
+HostState& State();
+
+// "main" on the host's main thread, "other" on any other.
+const char* ThreadName();
+
+}  // namespace simhost

@@ -1,0 +1,207 @@
+// simhost.exe: a stand-in for the host game. It lays out the host's code bytes, functions and
+// vehicle pool at the host addresses, loads a plugin DLL and runs a frame loop that passes
+// through the five-byte CALL at 0x53E981, recording what the plugin did into a report.
+// Options: options.hpp; report lines: report.hpp.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "simhost/build_signature.hpp"
+#include "simhost/clock.hpp"
+#include "simhost/crash_report.hpp"
+#include "simhost/demo_view.hpp"
+#include "simhost/exit_probe.hpp"
+#include "simhost/export_patches.hpp"
+#include "simhost/host_code.hpp"
+#include "simhost/host_space.hpp"
+#include "simhost/host_state.hpp"
+#include "simhost/keyboard_script.hpp"
+#include "simhost/options.hpp"
+#include "simhost/report.hpp"
+#include "simhost/vehicle_world.hpp"
+
+namespace simhost {
+namespace {
+
+std::uint32_t FrameValue(std::int32_t frame) {
+    return 0xC0DE0000u ^ (static_cast<std::uint32_t>(frame) * 2654435761u);
+}
+
+std::string ExeDirectory() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory = path;
+    const auto slash = directory.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
+}
+
+const char* ModuleOf(std::uintptr_t address, HMODULE plugin) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(address), &module)) {
+        return "other";
+    }
+    if (plugin != nullptr && module == plugin) return "plugin";
+    if (module == GetModuleHandleA(nullptr)) return "host";
+    return "other";
+}
+
+void RecordSite(const char* when, const std::uint8_t* site, HMODULE plugin) {
+    const char* target = "none";
+    if (site[0] == 0xE8) {
+        std::int32_t displacement = 0;
+        std::memcpy(&displacement, site + 1, 4);
+        target = ModuleOf(reinterpret_cast<std::uintptr_t>(site) + 5 + displacement, plugin);
+    }
+    TheReport().Line("site %s %02X %02X %02X %02X %02X target=%s", when, site[0], site[1], site[2],
+                     site[3], site[4], target);
+}
+
+void ArmExitProbe(const Options& options, const std::uint8_t* site) {
+    if (options.exitProbePath == "none") return;
+    const std::string path = options.exitProbePath.empty()
+                                 ? ExeDirectory() + "simhost_exitprobe.dll"
+                                 : options.exitProbePath;
+    HMODULE probe = LoadLibraryA(path.c_str());
+    const auto arm = probe == nullptr ? nullptr
+                                      : reinterpret_cast<SimExitProbeArmFn>(reinterpret_cast<void*>(
+                                            GetProcAddress(probe, kExitProbeArmName)));
+    if (arm == nullptr) {
+        TheReport().Line("exit_probe missing %s", path.c_str());
+        return;
+    }
+    arm(options.reportPath.c_str(), site);
+}
+
+HMODULE LoadPlugin(const Options& options) {
+    if (!options.workDir.empty() && !SetCurrentDirectoryA(options.workDir.c_str())) {
+        TheReport().Line("cwd failed error=%lu", GetLastError());
+    }
+    if (options.pluginPath.empty()) return nullptr;
+    HMODULE plugin = LoadLibraryA(options.pluginPath.c_str());
+    if (plugin == nullptr) {
+        TheReport().Line("load failed error=%lu", GetLastError());
+    } else {
+        TheReport().Line("load ok");
+    }
+    return plugin;
+}
+
+struct FrameChecks {
+    std::uint32_t mismatches = 0;
+    std::uint32_t calleeBad = 0;
+};
+
+// One frame: keys, then the pass through the hooked call, then the rest of the frame.
+void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& code,
+              VehicleWorld& world, FrameChecks& checks) {
+    HostState& state = State();
+    state.frame = frame;
+    keys.Apply(frame);
+    world.BeforeCall(frame);
+    state.calleeValue = FrameValue(frame);
+    state.calleeCalls = 0;
+    const std::uint32_t got = code.RunFrameRoutine();
+    world.AfterCall(frame);
+    if (got != state.calleeValue) {
+        ++checks.mismatches;
+        TheReport().Line("mismatch %d 0x%08X 0x%08X", static_cast<int>(frame), got,
+                         state.calleeValue);
+    }
+    if (state.calleeCalls != 1) {
+        ++checks.calleeBad;
+        TheReport().Line("callee_calls %d %u", static_cast<int>(frame),
+                         static_cast<unsigned>(state.calleeCalls.load()));
+    }
+}
+
+int Run(const Options& options) {
+    HostState& state = State();
+    state.mainThread = GetCurrentThreadId();
+    state.playerFrom = options.playerFrom;
+    if (!TheReport().Open(options.reportPath)) {
+        std::fprintf(stderr, "simhost: cannot write the report %s\n", options.reportPath.c_str());
+        return 2;
+    }
+    RecordCrashes();
+    HostSpace space;
+    std::string error;
+    if (!space.Init(error)) {
+        std::fprintf(stderr, "simhost: %s\n", error.c_str());
+        TheReport().Line("abort %s", error.c_str());
+        return 3;
+    }
+    if (!IsKnownBuild(options.build)) {
+        std::fprintf(stderr, "simhost: unknown build %d\n", static_cast<int>(options.build));
+        return 2;
+    }
+    WriteBuildSignature(space, options.build);
+    HostCode code(space);
+    code.Write();
+    VehicleWorld world(
+        options, space.absolutesUsable()
+                     ? reinterpret_cast<SimVehiclePool**>(HostSpace::Absolute(kVehiclePoolPointer))
+                     : nullptr);
+    const KeyboardScript keys(options.keys);
+    DemoView demo(options, world, keys);
+
+    TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s", space.base(),
+                     static_cast<int>(options.build), state.mainThread,
+                     space.absolutesUsable() ? "yes" : "no");
+    if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
+    if (options.failThreadCreation) {
+        const std::string name = FailThreadCreation();
+        TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
+    }
+    RecordSite("before", code.callSite(), nullptr);
+    ArmExitProbe(options, code.callSite());
+    HMODULE plugin = LoadPlugin(options);
+    RecordSite("after_load", code.callSite(), plugin);
+    demo.Loaded(code.callSite(), plugin);
+
+    FrameChecks checks;
+    const std::int64_t started = NowMicros();
+    std::int32_t frame = 0;
+    for (;; ++frame) {
+        if (options.durationMs > 0) {
+            if (NowMicros() - started >= static_cast<std::int64_t>(options.durationMs) * 1000)
+                break;
+        } else if (frame >= options.frames) {
+            break;
+        }
+        const std::int64_t frameStart = NowMicros();
+        RunFrame(frame, keys, code, world, checks);
+        demo.Frame(frame);
+        if (options.churn) {
+            world.Churn(frame, frameStart + static_cast<std::int64_t>(options.intervalMs) * 1000);
+        } else {
+            Sleep(static_cast<DWORD>(options.intervalMs));
+        }
+    }
+    TheReport().Line(
+        "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
+        "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u",
+        static_cast<int>(frame), checks.mismatches, checks.calleeBad, world.freedWrites(),
+        world.offWindowWrites(), world.decoyWrites(), state.flpMain.load(), state.flpOther.load(),
+        state.helps.load(), state.messageBoxes.load());
+    demo.Finished();
+    TheReport().Close();
+    return 0;
+}
+
+}  // namespace
+}  // namespace simhost
+
+int main(int argc, char** argv) {
+    simhost::Options options;
+    std::string error;
+    if (!simhost::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "simhost: %s (see simhost/options.hpp)\n", error.c_str());
+        return 2;
+    }
+    return simhost::Run(options);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Command line of simhost.exe, the simulated host. Every option is optional except --report.
+//
+//   --report PATH          report file (line format: see report.hpp)
+//   --plugin PATH          DLL to load with LoadLibraryA; none: the host runs without a plugin
+//   --cwd DIR              current directory to switch to before loading the plugin
+//   --exit-probe PATH      helper DLL loaded before the plugin that records the call site at
+//                          exit (default: simhost_exitprobe.dll beside the exe; "none": skip)
+//   --build ID             build whose probe bytes the host carries: 1001 1002 1011 1101 1111
+//                          3200 3210, or none (default 1001)
+//   --frames N             frames to run (default 100)
+//   --duration-ms N        run for this long instead of a number of frames
+//   --interval-ms N        pause after each frame (default 5; 0 still yields the CPU)
+//   --slots LAYOUT           vehicle slots, one letter each, optionally preceded by a count:
+//                          L live (flag 0), l live (flag 0x7F), F free (0x80), f free (0xFF);
+//                          "3L2F" = LLLFF (default LLLL)
+//   --count N              slotCount the pool reports (default: number of slots; may be 0 or
+//                          negative, never more than the slots)
+//   --count-at F:N         from frame F on, slotCount is N (repeatable)
+//   --null-objects         the pool's objects pointer is null (slot 0's record is null)
+//   --player-from F        FindLocalPlayer finds a player from frame F on (default 0; -1 never)
+//   --keys F1-F2:VK+VK     virtual keys down during frames F1..F2 (or F1 alone; repeatable)
+//   --churn                remove and create vehicles all through every frame's pause
+//   --no-decoy             outside the hooked call the pool pointer shows the real pool too
+//   --fail-thread-create   make the C runtime's thread creation fail before loading the plugin
+//   --demo                 draw the vehicles and help texts on the console while running
+//
+// Outside the hooked call the pool pointer shows a decoy pool (while a player exists) or an
+// unreadable page (before), so a pool access from the wrong moment or thread shows up.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+struct KeyRange {
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
+    std::vector<int> keys;
+};
+
+struct CountChange {
+    std::int32_t frame = 0;
+    std::int32_t slotCount = 0;
+};
+
+struct Options {
+    std::string reportPath;
+    std::string pluginPath;
+    std::string workDir;
+    std::string exitProbePath;  // empty: beside the exe
+    std::int32_t build = 1001;
+    std::int32_t frames = 100;
+    std::int32_t durationMs = 0;
+    std::int32_t intervalMs = 5;
+    std::vector<std::int8_t> slotFlags{0, 0, 0, 0};
+    bool slotCountGiven = false;
+    std::int32_t slotCount = 0;
+    std::vector<CountChange> countChanges;
+    bool nullObjects = false;
+    std::int32_t playerFrom = 0;
+    std::vector<KeyRange> keys;
+    bool churn = false;
+    bool decoy = true;
+    bool failThreadCreation = false;
+    bool demo = false;
+};
+
+// Fills options from argv; on a bad command line returns false with a message in error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+}  // namespace simhost

@@ -1,0 +1,41 @@
+#pragma once
+
+// The host's record of what the plugin did: one line per event, words separated by blanks,
+// the first word naming the kind. Lines are written through at once, so a host that dies
+// leaves everything up to its death. Kinds:
+//
+//   start base=0x... build=N main_thread=N
+//   site before|after_load|at_exit B0 B1 B2 B3 B4 [target=plugin|host|other|none]
+//   load ok | load failed error=N
+//   forced_failure NAME patched|missing
+//   msgbox FRAME THREAD FLAGS CAPTION<TAB>TEXT
+//   help FRAME THREAD A B C TEXT              (THREAD: main or other; TEXT to line end)
+//   flp FRAME THREAD ARG RESULT
+//   colour FRAME T_US in|out SLOT C0 C1 C2 C3  (a slot's colour bytes changed)
+//   freed_write FRAME SLOT                   (a free slot's record was written)
+//   decoy_write FRAME SLOT
+//   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
+//   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
+//   fault CODE ADDRESS THREAD                (unhandled exception; the host dies)
+//   end frames=N mismatches=N callee_bad=N freed_writes=N offwindow_writes=N decoy_writes=N
+//       flp_main=N flp_other=N helps=N msgboxes=N   (one line)
+
+#include <cstdarg>
+#include <string>
+
+namespace simhost {
+
+class Report {
+  public:
+    bool Open(const std::string& path);
+    void Close();
+    // printf-style; thread-safe.
+    void Line(const char* format, ...);
+
+  private:
+    void* file_ = nullptr;
+};
+
+Report& TheReport();
+
+}  // namespace simhost

@@ -1,0 +1,150 @@
+#include "tests/e2e/host_scenario.hpp"
+
+#include <windows.h>
+
+namespace e2e {
+namespace {
+
+// A host that hangs must not hang the suite.
+constexpr DWORD kRunTimeoutMs = 60000;
+
+std::string Quoted(const std::string& arg) {
+    return "\"" + arg + "\"";
+}
+
+}  // namespace
+
+std::string PluginPath() {
+    return WindowsPath(CHROMYX_E2E_PLUGIN);
+}
+
+std::string WorkerPassPluginPath() {
+#ifdef CHROMYX_E2E_PLUGIN_WORKER_PASS
+    return WindowsPath(CHROMYX_E2E_PLUGIN_WORKER_PASS);
+#else
+    return {};
+#endif
+}
+
+std::string HostPath() {
+    return WindowsPath(CHROMYX_E2E_SIMHOST);
+}
+std::string RebasedHostPath() {
+    return WindowsPath(CHROMYX_E2E_SIMHOST_REBASED);
+}
+
+std::string EnabledIni(int delayMs) {
+    return "[CHROMYX]\r\nENABLE=true\r\nDELAY=" + std::to_string(delayMs) + "\r\n";
+}
+
+HostScenario::HostScenario() : host_(HostPath()), workDir_(dir_.path()) {
+    Arg("--plugin", PluginPath());
+    Arg("--exit-probe", WindowsPath(CHROMYX_E2E_EXIT_PROBE));
+    Arg("--interval-ms", "2");
+}
+
+HostScenario& HostScenario::Arg(const std::string& name, const std::string& value) {
+    args_.push_back(name);
+    if (!value.empty()) args_.push_back(value);
+    return *this;
+}
+
+HostScenario& HostScenario::Host(const std::string& windowsPath) {
+    host_ = windowsPath;
+    return *this;
+}
+HostScenario& HostScenario::Plugin(const std::string& windowsPath) {
+    return Arg("--plugin", windowsPath);
+}
+HostScenario& HostScenario::Build(const std::string& id) {
+    return Arg("--build", id);
+}
+HostScenario& HostScenario::Frames(int frames) {
+    return Arg("--frames", std::to_string(frames));
+}
+HostScenario& HostScenario::DurationMs(int milliseconds) {
+    return Arg("--duration-ms", std::to_string(milliseconds));
+}
+HostScenario& HostScenario::IntervalMs(int milliseconds) {
+    return Arg("--interval-ms", std::to_string(milliseconds));
+}
+HostScenario& HostScenario::Slots(const std::string& layout) {
+    return Arg("--slots", layout);
+}
+HostScenario& HostScenario::Count(int slotCount) {
+    return Arg("--count", std::to_string(slotCount));
+}
+HostScenario& HostScenario::CountAt(int frame, int slotCount) {
+    return Arg("--count-at", std::to_string(frame) + ":" + std::to_string(slotCount));
+}
+HostScenario& HostScenario::NullObjects() {
+    return Arg("--null-objects");
+}
+HostScenario& HostScenario::PlayerFrom(int frame) {
+    return Arg("--player-from", std::to_string(frame));
+}
+HostScenario& HostScenario::Keys(int firstFrame, int lastFrame, const std::vector<int>& keys) {
+    std::string keyList = std::to_string(firstFrame) + "-" + std::to_string(lastFrame) + ":";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyList += (i == 0 ? "" : "+") + std::to_string(keys[i]);
+    }
+    return Arg("--keys", keyList);
+}
+HostScenario& HostScenario::Churn() {
+    return Arg("--churn");
+}
+HostScenario& HostScenario::NoDecoy() {
+    return Arg("--no-decoy");
+}
+HostScenario& HostScenario::FailThreadCreation() {
+    return Arg("--fail-thread-create");
+}
+
+HostScenario& HostScenario::Ini(const std::string& bytes) {
+    writeIni_ = true;
+    ini_ = bytes;
+    return *this;
+}
+
+HostScenario& HostScenario::WorkDir(const std::string& windowsPath) {
+    workDir_ = windowsPath;
+    return *this;
+}
+
+HostRun HostScenario::Run() const {
+    HostRun run;
+    const std::string iniPath = workDir_ + "\\ChromyxCars.ini";
+    if (writeIni_) WriteFileBytes(iniPath, ini_);
+    const std::string reportPath = dir_.File("report.txt");
+
+    std::string commandLine =
+        Quoted(host_) + " --report " + Quoted(reportPath) + " --cwd " + Quoted(workDir_);
+    for (const auto& arg : args_) commandLine += " " + Quoted(arg);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back('\0');
+    if (!CreateProcessA(host_.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        return run;
+    }
+    if (WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 9999);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    run.exitCode = static_cast<int>(exitCode);
+
+    std::string reportText;
+    ReadFileBytes(reportPath, reportText);
+    run.report = ParseHostReport(reportText);
+    run.iniExists = ReadFileBytes(iniPath, run.iniAfter);
+    return run;
+}
+
+}  // namespace e2e

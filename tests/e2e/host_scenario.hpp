@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/host_report.hpp"
+#include "tests/e2e/temp_dir.hpp"
+
+// One run of the simulated host with a plugin, in a fresh directory of its own:
+//
+//   const HostRun run = HostScenario().Ini(EnabledIni(0)).Slots("LFL").Frames(40).Run();
+//
+// The options map one to one onto simhost's command line (simhost/options.hpp).
+namespace e2e {
+
+// The plugin and hosts under test (built with this test).
+std::string PluginPath();
+std::string WorkerPassPluginPath();  // empty when that variant is not built
+std::string HostPath();
+std::string RebasedHostPath();
+
+// A settings file that switches cycling on with the given delay.
+std::string EnabledIni(int delayMs);
+
+struct HostRun {
+    int exitCode = -1;
+    HostReport report;
+    bool iniExists = false;
+    std::string iniAfter;  // the settings file's bytes after the run
+};
+
+class HostScenario {
+  public:
+    HostScenario();
+
+    HostScenario& Host(const std::string& windowsPath);
+    HostScenario& Plugin(const std::string& windowsPath);
+    HostScenario& Build(const std::string& id);  // 1001 ... 3210, or none
+    HostScenario& Frames(int frames);
+    HostScenario& DurationMs(int milliseconds);
+    HostScenario& IntervalMs(int milliseconds);
+    HostScenario& Slots(const std::string& layout);
+    HostScenario& Count(int slotCount);
+    HostScenario& CountAt(int frame, int slotCount);
+    HostScenario& NullObjects();
+    HostScenario& PlayerFrom(int frame);
+    HostScenario& Keys(int firstFrame, int lastFrame, const std::vector<int>& keys);
+    HostScenario& Churn();
+    HostScenario& NoDecoy();
+    HostScenario& FailThreadCreation();
+    // The settings file's bytes, written into the work directory before the run.
+    HostScenario& Ini(const std::string& bytes);
+    // Runs the host in this directory instead of the fresh one (no settings file written).
+    HostScenario& WorkDir(const std::string& windowsPath);
+
+    HostRun Run() const;
+    const TempDir& dir() const { return dir_; }
+
+  private:
+    HostScenario& Arg(const std::string& name, const std::string& value = std::string());
+
+    TempDir dir_;
+    std::string host_;
+    std::string workDir_;
+    bool writeIni_ = false;
+    std::string ini_;
+    std::vector<std::string> args_;
+};
+
+}  // namespace e2e

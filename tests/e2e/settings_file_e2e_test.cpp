@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/e2e/host_scenario.hpp"
+
+namespace e2e {
+namespace {
+
+constexpr int kIndexKey = 9;
+constexpr int kToggleKey = 82;
+
+const char kDefaultIni[] =
+    "; Chromyx Cars plugin\r\n"
+    "; Created by Vantorel\r\n"
+    "; Explanation:\r\n"
+    "; The values enable and delay can be set from in game, the values inside index "
+    "'keycodes'\r\n"
+    "; have to be set when the game isnt running.\r\n"
+    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: "
+    "INDEX=9, ADD=69, SUB=81, TOGGLE=82)\r\n"
+    "; The Index key needs to get pressed with a second function key which is add, sub or "
+    "toggle.\r\n"
+    "[CHROMYX]\r\n"
+    "ENABLE=false\r\n"
+    "DELAY=250\r\n"
+    "[KEYCODES]\r\n"
+    "INDEX=9\r\n"
+    "ADD=69\r\n"
+    "SUB=81\r\n"
+    "TOGGLE=82\r\n";
+
+// Under Wine, Linux's /sys refuses new files even to root.
+const char kUnwritableDir[] = "Z:\\sys";
+
+bool CanCreateFileIn(const std::string& dir) {
+    const std::string path = dir + "\\chromyx-e2e-probe.tmp";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    return true;
+}
+
+TEST(SettingsFileEndToEnd, WritesTheDefaultFileWhenNoneExistsAndStaysOff) {
+    const HostRun run = HostScenario().Frames(20).Run();
+
+    ASSERT_TRUE(run.report.loaded);
+    ASSERT_TRUE(run.iniExists);
+    EXPECT_EQ(run.iniAfter, std::string(kDefaultIni));
+    EXPECT_TRUE(run.report.messageBoxes.empty());
+    EXPECT_TRUE(run.report.ended);
+    // ENABLE=false: nothing in the host is touched.
+    EXPECT_TRUE(run.report.colourChanges.empty());
+    EXPECT_TRUE(run.report.playerLookups.empty());
+}
+
+TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
+    if (CanCreateFileIn(kUnwritableDir)) GTEST_SKIP() << kUnwritableDir << " is writable here";
+    // The default chord (Tab + R) switches cycling on: the key codes are the defaults.
+    const HostRun run = HostScenario()
+                            .WorkDir(kUnwritableDir)
+                            .Keys(5, 6, {kIndexKey, kToggleKey})
+                            .Frames(150)
+                            .Run();
+
+    ASSERT_TRUE(run.report.loaded);
+    EXPECT_TRUE(run.report.ended) << "the host must keep running";
+    ASSERT_EQ(run.report.messageBoxes.size(), 1u);
+    EXPECT_EQ(run.report.messageBoxes[0].caption, "Error");
+    EXPECT_EQ(run.report.messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
+    EXPECT_FALSE(run.iniExists);
+
+    ASSERT_EQ(run.report.helpTexts.size(), 1u);
+    EXPECT_EQ(run.report.helpTexts[0].text, "Chromyx Cars: ~g~ENABLED");
+    EXPECT_EQ(run.report.helpTexts[0].frame, 5);
+    // Off until the chord (ENABLE default false), then the first pass writes 127.
+    ASSERT_FALSE(run.report.colourChanges.empty());
+    EXPECT_GE(run.report.colourChanges.front().frame, 5);
+    EXPECT_EQ(run.report.colourChanges.front().colours[0], 127);
+}
+
+}  // namespace
+}  // namespace e2e
