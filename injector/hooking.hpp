@@ -1,0 +1,8 @@
+#pragma once
+
+// The hooking layer: code patching primitives and the call hook manager.
+#include "injector/function_hooker.hpp"
+#include "injector/os.hpp"
+#include "injector/raw_access.hpp"
+#include "injector/scoped_basic.hpp"
+#include "injector/unprotect_guard.hpp"

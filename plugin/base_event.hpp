@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "injector/hooking.hpp"
+#include "plugin/host_version.hpp"
+
+namespace plugin {
+
+// Compile-time list of entries of five integers: host address, host version id, and three
+// integers the event does not use.
+template <std::int64_t... Values>
+struct RefList {};
+
+template <class... Types>
+struct ArgTypes {};
+
+// Which arguments of the hooked call reach the handlers.
+template <class Types>
+struct ArgPick {};
+
+// Runs handlers on the host's thread around one host call: the first handler added diverts
+// the call site (for the host builds the reference list names) to the call hook manager.
+template <template <class, std::uint32_t, class> class Hooker, class Refs, class Pick,
+          class Prototype>
+class BaseEventI {
+    static_assert(std::is_same<Pick, ArgPick<ArgTypes<>>>::value,
+                  "handlers receive no arguments of the hooked call");
+    static_assert(std::is_same<Prototype, void()>::value, "handlers take and return nothing");
+
+  public:
+    using Handler = std::function<Prototype>;
+    using HandlerList = std::vector<Handler>;
+    using NextCall = std::function<void*()>;
+
+    BaseEventI() = default;
+    BaseEventI(const BaseEventI&) = delete;
+    BaseEventI& operator=(const BaseEventI&) = delete;
+
+    // list must be this event's before or after.
+    void AddHandler(HandlerList& list, const Handler& handler) {
+        if (!handler) return;
+        if (IsDuplicate(list, handler)) return;
+        if (!patched) {
+            // Set first: the patching runs once, whatever its outcome.
+            patched = true;
+            PatchAll(Refs{});
+        }
+        list.push_back(handler);
+    }
+
+    // The callee's result reaches the host unchanged, whatever the handlers do.
+    void* Dispatch(NextCall next) {
+        for (const Handler& handler : before) handler();
+        void* const result = next();
+        for (const Handler& handler : after) handler();
+        return result;
+    }
+
+    // True once a hook was attached and the call site really got diverted to it.
+    bool IsHooked() const { return hooked; }
+
+    bool patched = false;
+    HandlerList before;
+    HandlerList after;
+
+  private:
+    using PlainFunction = Prototype*;
+
+    // Only plain functions can be recognised as the same handler.
+    static bool IsDuplicate(const HandlerList& list, const Handler& handler) {
+        if (handler.target_type() != typeid(PlainFunction)) return false;
+        const PlainFunction function = *handler.template target<PlainFunction>();
+        for (const Handler& existing : list) {
+            if (existing.target_type() == typeid(PlainFunction) &&
+                *existing.template target<PlainFunction>() == function) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <std::int64_t Address, std::int64_t Version, std::int64_t Extra1, std::int64_t Extra2,
+              std::int64_t Extra3, std::int64_t... Rest>
+    void PatchAll(RefList<Address, Version, Extra1, Extra2, Extra3, Rest...>) {
+        if (HostVersion() == Version) {
+            Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()> local(0);
+            local.attach([this](NextCall next) { return Dispatch(std::move(next)); });
+            // The kept copy takes the hook over; the local one may go.
+            if (local.retain().is_hooking()) hooked = true;
+        }
+        PatchAll(RefList<Rest...>{});
+    }
+
+    void PatchAll(RefList<>) {}
+
+    bool hooked = false;
+};
+
+}  // namespace plugin

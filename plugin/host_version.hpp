@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// Where the host executable lies in this process, and which build of it is running.
+namespace plugin {
+
+// The base the host's addresses are written for.
+constexpr std::uint32_t kHostPreferredBase = 0x400000;
+
+// The process executable's load address, asked once and kept.
+std::uint32_t HostModuleBase();
+
+// A host address moved from the preferred base to moduleBase (wrapping 32-bit arithmetic).
+std::uint32_t TranslateHostAddressFrom(std::uint32_t moduleBase, std::uint32_t hostAddress);
+// A host address moved to where the host lies in this process.
+std::uint32_t TranslateHostAddress(std::uint32_t hostAddress);
+
+// Names the build of a host loaded at moduleBase from its code bytes; 0 when none matches.
+std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase);
+// The same for the running host.
+std::int32_t ProbeHostVersion();
+
+// The running host's build id, probed once and kept.
+std::int32_t HostVersion();
+
+}  // namespace plugin

@@ -1,0 +1,216 @@
+#include "injector/raw_access.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "code_buffer.hpp"
+#include "fake_os.hpp"
+
+namespace {
+
+using injector::page_execute_readwrite;
+
+constexpr std::size_t kSite = 0x100;
+constexpr std::size_t kSlot = 0x200;
+
+struct BranchCase {
+    const char* name;
+    // Writes the instruction at kSite of the buffer; returns the expected destination.
+    std::function<std::uintptr_t(CodeBuffer&)> setUp;
+};
+
+std::uintptr_t SiteOf(const CodeBuffer& buffer) {
+    return buffer.address(kSite);
+}
+
+const BranchCase kBranchCases[] = {
+    {"call with zero displacement",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xE8, 0, 0, 0, 0});
+         return SiteOf(b) + 5;
+     }},
+    {"jump back onto itself",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xE9, 0xFB, 0xFF, 0xFF, 0xFF});
+         return SiteOf(b);
+     }},
+    {"call wrapping past the top of the address space",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xE8});
+         b.write32(kSite + 1, 0xFFFFFFFFu - static_cast<std::uint32_t>(SiteOf(b)));
+         return std::uintptr_t{4};
+     }},
+    {"call through pointer",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xFF, 0x15});
+         b.write32(kSite + 2, static_cast<std::uint32_t>(b.address(kSlot)));
+         b.write32(kSlot, 0x12345678);
+         return std::uintptr_t{0x12345678};
+     }},
+    {"jump through pointer",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xFF, 0x25});
+         b.write32(kSite + 2, static_cast<std::uint32_t>(b.address(kSlot)));
+         b.write32(kSlot, 0x0BADF00D);
+         return std::uintptr_t{0x0BADF00D};
+     }},
+    {"other FF form",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0xFF, 0x10, 0, 0, 0, 0});
+         return std::uintptr_t{0};
+     }},
+    {"no branch",
+     [](CodeBuffer& b) {
+         b.write(kSite, {0x90, 0xE8, 0, 0, 0, 0});
+         return std::uintptr_t{0};
+     }},
+};
+
+TEST(BranchTarget, DecodesEachForm) {
+    for (const BranchCase& c : kBranchCases) {
+        CodeBuffer buffer;
+        const std::uintptr_t expected = c.setUp(buffer);
+        EXPECT_EQ(injector::branch_target(SiteOf(buffer)), expected) << c.name;
+    }
+}
+
+TEST(BranchTarget, ReadsThePointerSlotWithoutTouchingItsProtection) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {0xFF, 0x15});
+    buffer.write32(kSite + 2, static_cast<std::uint32_t>(buffer.address(kSlot)));
+    buffer.write32(kSlot, 0x12345678);
+    buffer.protect(PAGE_EXECUTE_READ);
+    FakeOs os;
+
+    EXPECT_EQ(injector::branch_target(SiteOf(buffer)), 0x12345678u);
+
+    const std::uintptr_t a = SiteOf(buffer);
+    const std::vector<ProtectCall> expected = {
+        {a, 1, page_execute_readwrite, true},     {a, 1, PAGE_EXECUTE_READ, true},
+        {a + 1, 1, page_execute_readwrite, true}, {a + 1, 1, PAGE_EXECUTE_READ, true},
+        {a + 2, 4, page_execute_readwrite, true}, {a + 2, 4, PAGE_EXECUTE_READ, true},
+    };
+    EXPECT_EQ(os.protectCalls, expected);
+}
+
+struct WriteCallCase {
+    const char* name;
+    std::vector<std::uint8_t> before;
+    bool oldIsRelative;  // the old instruction's destination is the site + 5
+};
+
+TEST(WriteCall, WritesRelativeCallAndReturnsOldDestination) {
+    const WriteCallCase cases[] = {
+        {"over a call", {0xE8, 0, 0, 0, 0}, true},
+        {"over a jump", {0xE9, 0, 0, 0, 0}, true},
+        {"over other code", {0x90, 0x90, 0x90, 0x90, 0x90}, false},
+    };
+    for (const WriteCallCase& c : cases) {
+        CodeBuffer buffer;
+        std::memcpy(buffer.data(kSite), c.before.data(), c.before.size());
+        buffer.write(kSite + 5, {0xCC});
+        const std::uintptr_t site = SiteOf(buffer);
+        const std::uintptr_t destination = buffer.address(0x10);  // behind the site
+
+        const std::uintptr_t old = injector::write_call(site, destination);
+
+        EXPECT_EQ(old, c.oldIsRelative ? site + 5 : 0u) << c.name;
+        EXPECT_EQ(buffer.data(kSite)[0], 0xE8) << c.name;
+        EXPECT_EQ(buffer.read32(kSite + 1), static_cast<std::uint32_t>(destination - (site + 5)))
+            << c.name;
+        EXPECT_EQ(buffer.data(kSite)[5], 0xCC) << c.name << ": wrote past five bytes";
+        EXPECT_EQ(injector::branch_target(site), destination) << c.name;
+    }
+}
+
+TEST(WriteCall, LiftsEachStoreSeparatelyFlushesAndPutsProtectionBack) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {0x90, 0x90, 0x90, 0x90, 0x90});
+    buffer.protect(PAGE_EXECUTE_READ);  // a write without a lift would fault
+    const std::uintptr_t a = SiteOf(buffer);
+    FakeOs os;
+
+    injector::write_call(a, a + 0x40);
+
+    const std::vector<ProtectCall> expected = {
+        {a, 1, page_execute_readwrite, true},     {a, 1, PAGE_EXECUTE_READ, true},
+        {a, 1, page_execute_readwrite, true},     {a, 1, PAGE_EXECUTE_READ, true},
+        {a + 1, 4, page_execute_readwrite, true}, {a + 1, 4, PAGE_EXECUTE_READ, true},
+    };
+    EXPECT_EQ(os.protectCalls, expected);
+    const std::vector<FlushCall> flushes = {{a, 1}, {a + 1, 4}};
+    EXPECT_EQ(os.flushCalls, flushes);
+    EXPECT_EQ(buffer.protection(kSite), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(buffer.data(kSite)[0], 0xE8);
+}
+
+TEST(ReadRaw, LiftsOnlyWhenAskedAndOnlyTheBytesRead) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {1, 2, 3, 4});
+    buffer.protect(PAGE_EXECUTE_READ);
+    const std::uintptr_t a = SiteOf(buffer);
+    std::uint8_t out[4] = {};
+
+    {
+        FakeOs os;
+        injector::read_raw(a, out, 4, false);
+        injector::read_raw(a, out, 0, true);
+        EXPECT_TRUE(os.protectCalls.empty());
+    }
+    FakeOs os;
+    injector::read_raw(a + 1, out, 3, true);
+    const std::vector<ProtectCall> expected = {{a + 1, 3, page_execute_readwrite, true},
+                                               {a + 1, 3, PAGE_EXECUTE_READ, true}};
+    EXPECT_EQ(os.protectCalls, expected);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[2], 4);
+    EXPECT_TRUE(os.flushCalls.empty());
+}
+
+TEST(ReadRaw, FailedLiftStillReadsAndRestoresNothing) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {0x55, 0x8B, 0xEC, 0x53});
+    FakeOs os;
+    os.failProtect = true;
+    std::uint32_t value = 0;
+
+    injector::read_raw(SiteOf(buffer), &value, 4, true);
+
+    EXPECT_EQ(value, 0x53EC8B55u);
+    ASSERT_EQ(os.protectCalls.size(), 1u);
+    EXPECT_FALSE(os.protectCalls[0].succeeded);
+}
+
+// The real platform refusing the lift: a read-only view of a section cannot become writable.
+TEST(ReadRaw, ReadsReadOnlyViewWhoseProtectionCannotBeLifted) {
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(section, nullptr);
+    auto* writable = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+    auto* readOnly = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(writable, nullptr);
+    ASSERT_NE(readOnly, nullptr);
+    writable[0] = 0xE9;
+    writable[1] = 0x7B;
+    writable[2] = 0x19;
+    writable[3] = 0x16;
+
+    {
+        FakeOs os;
+        std::uint32_t value = 0;
+        injector::read_raw(reinterpret_cast<std::uintptr_t>(readOnly), &value, 4, true);
+        EXPECT_EQ(value, 0x16197BE9u);
+        ASSERT_EQ(os.protectCalls.size(), 1u) << "a restore followed a failed lift";
+        EXPECT_FALSE(os.protectCalls[0].succeeded);
+    }
+
+    UnmapViewOfFile(readOnly);
+    UnmapViewOfFile(writable);
+    CloseHandle(section);
+}
+
+}  // namespace
