@@ -9,28 +9,10 @@
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
+#include "tests/support/default_settings_file.hpp"
 
 namespace {
 
-const char kDefaultFile[] =
-    "; Chromyx Cars plugin\r\n"
-    "; Created by Vantorel\r\n"
-    "; Explanation:\r\n"
-    "; The values enable and delay can be set from in game, the values inside index "
-    "'keycodes'\r\n"
-    "; have to be set when the game isnt running.\r\n"
-    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: INDEX=9, "
-    "ADD=69, SUB=81, TOGGLE=82)\r\n"
-    "; The Index key needs to get pressed with a second function key which is add, sub or "
-    "toggle.\r\n"
-    "[CHROMYX]\r\n"
-    "ENABLE=false\r\n"
-    "DELAY=250\r\n"
-    "[KEYCODES]\r\n"
-    "INDEX=9\r\n"
-    "ADD=69\r\n"
-    "SUB=81\r\n"
-    "TOGGLE=82\r\n";
 
 struct MessageBoxCall {
     std::string text;
@@ -82,7 +64,7 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
     EXPECT_EQ(Load(), kDefaults);
-    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kDefaultFile);
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
     EXPECT_TRUE(messageBoxes.empty());
 }
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "tests/e2e/host_scenario.hpp"
+#include "tests/support/default_settings_file.hpp"
 
 namespace e2e {
 namespace {
@@ -9,25 +10,6 @@ namespace {
 constexpr int kIndexKey = 9;
 constexpr int kToggleKey = 82;
 
-const char kDefaultIni[] =
-    "; Chromyx Cars plugin\r\n"
-    "; Created by Vantorel\r\n"
-    "; Explanation:\r\n"
-    "; The values enable and delay can be set from in game, the values inside index "
-    "'keycodes'\r\n"
-    "; have to be set when the game isnt running.\r\n"
-    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: "
-    "INDEX=9, ADD=69, SUB=81, TOGGLE=82)\r\n"
-    "; The Index key needs to get pressed with a second function key which is add, sub or "
-    "toggle.\r\n"
-    "[CHROMYX]\r\n"
-    "ENABLE=false\r\n"
-    "DELAY=250\r\n"
-    "[KEYCODES]\r\n"
-    "INDEX=9\r\n"
-    "ADD=69\r\n"
-    "SUB=81\r\n"
-    "TOGGLE=82\r\n";
 
 // Under Wine, Linux's /sys refuses new files even to root.
 const char kUnwritableDir[] = "Z:\\sys";
@@ -47,7 +29,7 @@ TEST(SettingsFileEndToEnd, WritesTheDefaultFileWhenNoneExistsAndStaysOff) {
 
     ASSERT_TRUE(run.report.loaded);
     ASSERT_TRUE(run.iniExists);
-    EXPECT_EQ(run.iniAfter, std::string(kDefaultIni));
+    EXPECT_EQ(run.iniAfter, std::string(kExpectedDefaultSettingsFile));
     EXPECT_TRUE(run.report.messageBoxes.empty());
     EXPECT_TRUE(run.report.ended);
     // ENABLE=false: nothing in the host is touched.
