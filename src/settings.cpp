@@ -1,7 +1,8 @@
 #include "src/settings.hpp"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "src/decimal_text.hpp"
 #include "src/platform.hpp"
@@ -31,6 +32,10 @@ const char* const kDefaultFileLines[] = {
     "TOGGLE=82",
 };
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 struct ValueBuffer {
     char text[kValueBufferSize];
 };
@@ -51,14 +56,18 @@ bool SettingsFileExists(const std::string& path) {
 }
 
 void WriteDefaultSettingsFile(const std::string& path) {
-    std::ofstream file(path, std::ios::out);
-    if (!file.is_open()) {
+    // A C stream in text mode ("w"): each newline reaches the file as CR LF. It costs the
+    // plugin a fraction of what the iostream machinery would.
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
+    if (!file) {
         const std::string message = "Failed to create INI file: " + path;
         platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
         return;
     }
-    for (const char* line : kDefaultFileLines) file << line << '\n';
-    file.close();
+    for (const char* line : kDefaultFileLines) {
+        std::fputs(line, file.get());
+        std::fputc('\n', file.get());
+    }
 }
 
 std::int32_t ReadIntSetting(const std::string& path, const std::string& section,

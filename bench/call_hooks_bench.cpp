@@ -1,0 +1,100 @@
+#include <windows.h>
+
+#include <cstring>
+#include <list>
+
+#include "bench/allocation_counter.hpp"
+#include "bench/in_process_benches.hpp"
+#include "bench/stopwatch.hpp"
+#include "injector/hooking.hpp"
+
+namespace bench {
+namespace {
+
+// A hooker type of its own, so that its manager is not the host site's one; its sites are
+// given to the constructor.
+using BufferHooker = injector::function_hooker<injector::scoped_call, 1, void*()>;
+
+volatile std::uint32_t calleeCalls = 0;
+
+__attribute__((noinline)) void* BufferCallee() {
+    calleeCalls = calleeCalls + 1;
+    return reinterpret_cast<void*>(0x1234);
+}
+
+// One page of code: a five-byte CALL to BufferCallee, then RET.
+class CallBuffer {
+  public:
+    CallBuffer()
+        : code_(static_cast<std::uint8_t*>(
+              VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
+        if (code_ == nullptr) return;
+        code_[0] = 0xE8;
+        const auto displacement =
+            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&BufferCallee) -
+                                      (reinterpret_cast<std::uintptr_t>(code_) + 5));
+        std::memcpy(code_ + 1, &displacement, 4);
+        code_[5] = 0xC3;
+        std::memcpy(original_, code_, 5);
+    }
+    ~CallBuffer() {
+        if (code_ != nullptr) VirtualFree(code_, 0, MEM_RELEASE);
+    }
+    CallBuffer(const CallBuffer&) = delete;
+    CallBuffer& operator=(const CallBuffer&) = delete;
+
+    bool valid() const { return code_ != nullptr; }
+    std::uint32_t address() const {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code_));
+    }
+    void* Run() const { return reinterpret_cast<void* (*)()>(code_)(); }
+    bool restored() const { return std::memcmp(original_, code_, 5) == 0; }
+
+  private:
+    std::uint8_t* code_;
+    std::uint8_t original_[5] = {};
+};
+
+}  // namespace
+
+void RunCallHooksBench(Results& results) {
+    const char* const item = "2 call_hooks";
+    CallBuffer buffer;
+    if (!buffer.valid()) {
+        results.Error("no executable page for the call_hooks benchmark");
+        return;
+    }
+    constexpr int kPasses = 20000;
+    std::list<BufferHooker> hookers;
+    for (int hooks = 0; hooks <= 3; ++hooks) {
+        if (hooks > 0) {
+            hookers.emplace_back(buffer.address());
+            // The shape of the host event's hook: a pointer captured, the chain called on.
+            hookers.back().attach([&buffer](BufferHooker::next_call next) {
+                return buffer.valid() ? next() : nullptr;
+            });
+        }
+        if (buffer.Run() != reinterpret_cast<void*>(0x1234)) {
+            results.Error("a hooked code buffer did not return its callee's result");
+        }
+        const std::uint64_t before = AllocationCount();
+        for (int pass = 0; pass < kPasses; ++pass) buffer.Run();
+        const double allocations = static_cast<double>(AllocationCount() - before) / kPasses;
+        const double ns = MedianNsPerCall([&] { buffer.Run(); }, kPasses, 15);
+
+        const std::string label = hooks == 0   ? std::string("site not hooked")
+                                  : hooks == 1 ? std::string("1 hook")
+                                               : std::to_string(hooks) + " hooks";
+        results.Info(item, "time per pass, " + label, ns, "ns");
+        if (hooks == 1) {
+            results.Budget(item, "heap allocations per pass, 1 hook", allocations, "allocs", "0",
+                           allocations == 0);
+        } else if (hooks > 1) {
+            results.Info(item, "heap allocations per pass, " + label, allocations, "allocs");
+        }
+    }
+    hookers.clear();
+    if (!buffer.restored()) results.Error("removing the last hook did not restore the site");
+}
+
+}  // namespace bench

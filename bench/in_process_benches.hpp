@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "bench/results.hpp"
+
+// The measurements chromyx_bench makes itself, one file each, in the order it runs them; the
+// host's side runs in chromyx_bench_host, started for it.
+namespace bench {
+
+struct PluginFiles {
+    std::string host;      // chromyx_bench_host, the host process the plugin is loaded into
+    std::string plugin;    // the plugin DLL as built
+    std::string stripped;  // the same without symbols
+    std::string emptyDll;  // a DLL that does nothing, linked the same way
+};
+
+// HandleKeys with no chord acting: GetKeyState calls and heap allocations per call.
+void RunKeyBench(Results& results);
+// call_hooks on a code buffer of this process with 0 to 3 hooks: cost and allocations per pass.
+void RunCallHooksBench(Results& results);
+// RecolourVehicles over all-live pools against a plain loop storing the same bytes.
+void RunPassBench(Results& results);
+// PauseFor with the steady clock and Sleep: the actual pause against the one asked for.
+void RunPauseBench(Results& results);
+
+// LoadLibraryA of the plugin in fresh host processes, with and without a settings file, and
+// the DLL's size; leaves the settings file the plugin wrote at its first start in
+// `defaultSettings`.
+void RunStartupBench(const PluginFiles& files, Results& results, std::string& defaultSettings);
+// One host process with the plugin loaded and `settings` in its directory: frame costs and
+// the worker's CPU, merged into `results`.
+void RunHostBench(const PluginFiles& files, const std::string& settings, Results& results);
+
+}  // namespace bench

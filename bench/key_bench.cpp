@@ -1,0 +1,104 @@
+#include <cstdint>
+#include <initializer_list>
+
+#include "bench/allocation_counter.hpp"
+#include "bench/in_process_benches.hpp"
+#include "bench/stopwatch.hpp"
+#include "game/host_functions.hpp"
+#include "src/chromyx_cars.hpp"
+#include "src/platform.hpp"
+
+namespace bench {
+namespace {
+
+bool keyDown[256];
+std::uint32_t keyStateCalls = 0;
+std::uint32_t helpTexts = 0;
+
+std::int16_t CountingGetKeyState(std::int32_t virtualKey) {
+    ++keyStateCalls;
+    const bool down = virtualKey >= 0 && virtualKey < 256 && keyDown[virtualKey];
+    return down ? static_cast<std::int16_t>(-32768) : 0;
+}
+
+std::int32_t CountingShowHelpText(const char*, std::int32_t, std::int32_t, std::int32_t) {
+    ++helpTexts;
+    return 0;
+}
+
+std::int32_t NoPlayer(std::int32_t) {
+    return 0;
+}
+
+// Key states under which no chord may act (default key codes: Tab 9, R 82, E 69, Q 81).
+struct KeyCase {
+    const char* name;
+    std::initializer_list<int> down;
+    bool enabled;
+    bool latched;  // every chord has acted already and is still held
+};
+
+const KeyCase kCases[] = {
+    {"nothing pressed, cycling off", {}, false, false},
+    {"nothing pressed, cycling on", {}, true, false},
+    {"INDEX held alone", {9}, true, false},
+    {"TOGGLE, ADD and SUB held without INDEX", {82, 69, 81}, true, false},
+    {"INDEX, ADD and SUB held, cycling off", {9, 69, 81}, false, false},
+    {"all four held after every chord acted", {9, 82, 69, 81}, true, true},
+};
+
+}  // namespace
+
+void RunKeyBench(Results& results) {
+    const char* const item = "2 HandleKeys";
+    platform::Api& api = platform::Platform();
+    const platform::Api savedApi = api;
+    game::HostInterface& host = game::Host();
+    const game::HostInterface savedHost = host;
+    api.getKeyState = &CountingGetKeyState;
+    host.showHelpText = &CountingShowHelpText;
+    host.findLocalPlayer = &NoPlayer;
+
+    constexpr int kCalls = 20000;
+    double mostCalls = 0;
+    double mostAllocations = 0;
+    double nothingPressedCalls = 0;
+    double slowestNs = 0;
+    bool chordActed = false;
+    for (const KeyCase& keyCase : kCases) {
+        for (bool& down : keyDown) down = false;
+        for (const int key : keyCase.down) keyDown[key] = true;
+        ChromyxCars cars{ChromyxCars::NotStarted{}};
+        cars.enabled = keyCase.enabled;
+        cars.toggleLatch = cars.addLatch = cars.subLatch = keyCase.latched;
+        const std::int32_t delayBefore = cars.delayMs;
+
+        keyStateCalls = 0;
+        helpTexts = 0;
+        const std::uint64_t allocationsBefore = AllocationCount();
+        for (int call = 0; call < kCalls; ++call) cars.HandleKeys();
+        const double calls = static_cast<double>(keyStateCalls) / kCalls;
+        const double allocations =
+            static_cast<double>(AllocationCount() - allocationsBefore) / kCalls;
+        slowestNs = std::max(slowestNs, MedianNsPerCall([&] { cars.HandleKeys(); }, 20000, 9));
+
+        chordActed = chordActed || helpTexts != 0 || cars.enabled != keyCase.enabled ||
+                     cars.delayMs != delayBefore;
+        if (&keyCase == &kCases[0]) nothingPressedCalls = calls;
+        mostCalls = std::max(mostCalls, calls);
+        mostAllocations = std::max(mostAllocations, allocations);
+    }
+    api = savedApi;
+    host = savedHost;
+
+    if (chordActed)
+        results.Error("HandleKeys acted on a key state meant to leave every chord idle");
+    results.Info(item, "GetKeyState calls per call, nothing pressed", nothingPressedCalls, "calls");
+    results.Budget(item, "GetKeyState calls per call, most over 6 idle key states", mostCalls,
+                   "calls", "<= 14", mostCalls <= 14);
+    results.Budget(item, "heap allocations per call, most over 6 idle key states", mostAllocations,
+                   "allocs", "0", mostAllocations == 0);
+    results.Info(item, "time per call with a counting GetKeyState, slowest state", slowestNs, "ns");
+}
+
+}  // namespace bench

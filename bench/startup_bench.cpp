@@ -1,0 +1,114 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench/child_process.hpp"
+#include "bench/host_benches.hpp"
+#include "bench/in_process_benches.hpp"
+#include "bench/scratch_directory.hpp"
+#include "bench/stopwatch.hpp"
+
+namespace bench {
+namespace {
+
+constexpr int kSamplesEach = 5;
+
+struct StartupSample {
+    bool taken = false;
+    double ms = 0;
+    bool hooked = false;
+};
+
+// One fresh host process loading the plugin from `directory` as its current directory.
+StartupSample RunChild(const PluginFiles& files, const std::string& dll,
+                       const ScratchDirectory& directory) {
+    StartupSample sample;
+    const std::string command = "\"" + files.host + "\" startup \"" + dll + "\"";
+    std::string text;
+    long long ns = 0;
+    int hooked = 0;
+    if (RunChildProcess(command, directory.path(), 60000) == 0 &&
+        ReadWholeFile(directory.File(kStartupSampleFile), text) &&
+        std::sscanf(text.c_str(), "%lld %d", &ns, &hooked) == 2) {
+        sample = {true, static_cast<double>(ns) / 1e6, hooked != 0};
+    }
+    return sample;
+}
+
+double FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return static_cast<double>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                               data.nFileSizeLow);
+}
+
+}  // namespace
+
+void RunStartupBench(const PluginFiles& files, Results& results, std::string& defaultSettings) {
+    const char* const item = "5 start-up";
+    std::vector<double> presentMs, absentMs, emptyMs;
+    bool allHooked = true;
+    for (int round = 0; round < kSamplesEach; ++round) {
+        ScratchDirectory empty;
+        const StartupSample baseline = RunChild(files, files.emptyDll, empty);
+        if (baseline.taken) emptyMs.push_back(baseline.ms);
+
+        ScratchDirectory absent;
+        const StartupSample fresh = RunChild(files, files.plugin, absent);
+        if (fresh.taken) {
+            absentMs.push_back(fresh.ms);
+            allHooked = allHooked && fresh.hooked;
+        }
+        if (defaultSettings.empty()) {
+            ReadWholeFile(absent.File(kSettingsFileName), defaultSettings);
+            if (defaultSettings.empty()) {
+                results.Error("the plugin wrote no settings file on its first start");
+                return;
+            }
+        }
+        ScratchDirectory present;
+        if (!WriteWholeFile(present.File(kSettingsFileName), defaultSettings)) continue;
+        const StartupSample known = RunChild(files, files.plugin, present);
+        if (known.taken) {
+            presentMs.push_back(known.ms);
+            allHooked = allHooked && known.hooked;
+        }
+    }
+    if (presentMs.size() != kSamplesEach || absentMs.size() != kSamplesEach ||
+        emptyMs.size() != kSamplesEach) {
+        results.Error("some start-up samples could not be taken");
+    }
+    if (!allHooked) results.Error("the plugin did not hook the site in every start-up sample");
+
+    const double floorMs = Median(emptyMs);
+    if (!presentMs.empty()) {
+        const double median = Median(presentMs);
+        results.Budget(item,
+                       "LoadLibraryA, settings file present, median of " +
+                           std::to_string(presentMs.size()) + " processes",
+                       median, "ms", "< 5", median < 5);
+        results.Info(item, "LoadLibraryA, settings file present, slowest",
+                     *std::max_element(presentMs.begin(), presentMs.end()), "ms");
+        results.Info(item, "LoadLibraryA of an empty DLL (the loader's share), median", floorMs,
+                     "ms");
+        results.Info(item, "plugin's own start-up: present - empty DLL", median - floorMs, "ms");
+    }
+    if (!absentMs.empty()) {
+        results.Info(item,
+                     "LoadLibraryA, no settings file (writes it), median of " +
+                         std::to_string(absentMs.size()),
+                     Median(absentMs), "ms");
+        results.Info(item, "LoadLibraryA, no settings file, slowest",
+                     *std::max_element(absentMs.begin(), absentMs.end()), "ms");
+    }
+
+    const double built = FileSize(files.plugin);
+    const double stripped = FileSize(files.stripped);
+    if (built < 0 || stripped < 0) results.Error("cannot read the plugin's size on disk");
+    results.Info(item, "ChromyxCars.dll on disk, as built", built / 1024, "KiB");
+    results.Budget(item, "ChromyxCars.dll on disk, stripped", stripped / 1024, "KiB", "< 1024",
+                   stripped >= 0 && stripped < 1024 * 1024);
+}
+
+}  // namespace bench
