@@ -1,107 +1,268 @@
 #include "simhost/demo_view.hpp"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 
-#include "simhost/host_state.hpp"
+#include "simhost/clock.hpp"
+#include "simhost/demo_text.hpp"
 
 namespace simhost {
 namespace {
 
-bool demoOn = false;
+constexpr std::int64_t kShowEveryMicros = 100000;   // at most ten row updates a second
+constexpr std::int64_t kClockEveryMicros = 500000;  // the live row's clock, without a step
+constexpr const char* kSettingsFile = "ChromyxCars.ini";
+constexpr const char* kClearLine = "\r\x1b[2K";
+constexpr const char* kDim = "\x1b[2m";
+constexpr const char* kBold = "\x1b[1m";
+constexpr const char* kPlain = "\x1b[0m";
 
-// Any fixed palette will do: walk the terminal's 6x6x6 colour cube.
-int PaletteIndex(std::uint8_t colour) {
-    return 16 + (colour * 37) % 216;
+DemoView* activeView = nullptr;
+
+std::string SiteBytes(const std::uint8_t* site) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", site[0], site[1], site[2], site[3],
+                  site[4]);
+    return text;
 }
 
-std::string KeyName(int key) {
-    switch (key) {
-        case 9:
-            return "Tab";
-        default:
-            break;
+// Where the CALL at the call site leads.
+const char* CallTarget(const std::uint8_t* site, HMODULE plugin) {
+    if (site[0] != 0xE8) return "no CALL";
+    std::int32_t displacement = 0;
+    std::memcpy(&displacement, site + 1, 4);
+    const auto target = reinterpret_cast<std::uintptr_t>(site) + 5 + displacement;
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(target), &module)) {
+        return "CALL to unknown code";
     }
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
-    return "VK" + std::to_string(key);
+    if (plugin != nullptr && module == plugin) return "CALL to the plugin";
+    if (module == GetModuleHandleA(nullptr)) return "CALL to host code";
+    return "CALL to another module";
 }
 
-// "~r~" / "~g~" markers become terminal colours.
-std::string Rendered(const char* text) {
-    std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (p[0] == '~' && p[1] != '\0' && p[2] == '~') {
-            if (p[1] == 'r') out += "\x1b[31m";
-            if (p[1] == 'g') out += "\x1b[32m";
-            p += 2;
-            continue;
-        }
-        out += *p;
-    }
-    return out + "\x1b[0m";
+std::string FileInDirectory(const std::string& directory, const char* name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return directory + (last == '\\' || last == '/' ? "" : "\\") + name;
+}
+
+std::string Setting(const std::string& path, const char* section, const char* key) {
+    char value[64] = {};
+    GetPrivateProfileStringA(section, key, "(none)", value, sizeof value, path.c_str());
+    return value;
 }
 
 }  // namespace
 
-bool DemoOn() {
-    return demoOn;
-}
-
 void DemoHelpText(const char* text) {
-    if (!demoOn || text == nullptr) return;
-    std::printf("  frame %4d  help text: %s\n", static_cast<int>(State().frame.load()),
-                Rendered(text).c_str());
-    std::fflush(stdout);
+    if (activeView != nullptr && text != nullptr) activeView->HelpText(text);
 }
 
 DemoView::DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys)
-    : on_(options.demo), options_(options), world_(world), keys_(keys) {
-    demoOn = on_;
+    : on_(options.demo), live_(options.demoLive), options_(options), world_(world), keys_(keys) {
+    if (!on_) return;
+    activeView = this;
+    startMicros_ = NowMicros();
+    // Plain "\n" line ends, also in a file; output goes out line by line as it happens.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (!options.demoScript.empty()) script_ = std::make_unique<DemoScript>(options.demoScript);
+}
+
+DemoView::~DemoView() {
+    if (activeView == this) activeView = nullptr;
+}
+
+std::int64_t DemoView::ElapsedMicros() const {
+    return NowMicros() - startMicros_;
+}
+
+std::string DemoView::Stamp() const {
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "%s[%5.2f s]%s ", kDim,
+                  static_cast<double>(ElapsedMicros()) / 1e6, kPlain);
+    return stamp;
+}
+
+void DemoView::Event(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(output_);
+    if (live_ && rowOnScreen_) {
+        std::printf("%s%s\n", kClearLine, line.c_str());
+        DrawLiveRow();
+    } else {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void DemoView::BeforeLoad(const std::uint8_t* callSite) {
+    if (!on_) return;
+    std::memcpy(siteBefore_.data(), callSite, siteBefore_.size());
+    if (options_.build == 0) {
+        std::printf("%sSimulated host of no known build%s\n", kBold, kPlain);
+    } else {
+        std::printf(
+            "%sSimulated host, build %d%s (its code carries the probe bytes of that build)\n",
+            kBold, static_cast<int>(options_.build), kPlain);
+    }
+    Event(Stamp() + "call site 0x53E981 before loading: " + SiteBytes(callSite) + " (" +
+          CallTarget(callSite, nullptr) + ")");
+    const std::string settings = FileInDirectory(options_.workDir, kSettingsFile);
+    if (GetFileAttributesA(settings.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Event(Stamp() + "no " + kSettingsFile + " in the folder yet");
+    }
+    Event(Stamp() + "loading " + options_.pluginPath);
 }
 
 void DemoView::Loaded(const std::uint8_t* callSite, HMODULE plugin) {
     if (!on_) return;
-    std::printf("Simulated host, build %d. Plugin %s: %s\n", static_cast<int>(options_.build),
-                options_.pluginPath.c_str(), plugin != nullptr ? "loaded" : "NOT loaded");
-    std::printf("Call site 0x53E981 now holds %02X %02X %02X %02X %02X%s\n", callSite[0],
-                callSite[1], callSite[2], callSite[3], callSite[4],
-                plugin != nullptr && callSite[0] == 0xE8 ? "" : "");
-    std::fflush(stdout);
+    if (plugin == nullptr) {
+        Event(Stamp() + "\x1b[1;31mthe plugin did NOT load" + kPlain +
+              " (the report has the error)");
+        return;
+    }
+    const bool diverted =
+        std::memcmp(siteBefore_.data(), callSite, siteBefore_.size()) != 0 && callSite[0] == 0xE8;
+    Event(Stamp() + "call site 0x53E981 after loading:  " + SiteBytes(callSite) + " (" +
+          CallTarget(callSite, plugin) + ")");
+    if (diverted) {
+        Event(Stamp() + kBold + "the plugin recognised host build " +
+              std::to_string(options_.build) + " and diverted the call site" + kPlain);
+    } else {
+        Event(Stamp() + kBold + "the call site is unchanged" + kPlain +
+              ": build not recognised, no chord will work");
+    }
+    ShowSettings();
+    if (script_ != nullptr && script_->interactive()) {
+        Event(std::string("  Your keys: ") + kBold + "t" + kPlain + " = Tab+R (on/off), " + kBold +
+              "e" + kPlain + " = Tab+E (slower), " + kBold + "q" + kPlain + " = Tab+Q (faster), " +
+              kBold + "x" + kPlain + " = quit");
+    }
 }
 
-void DemoView::Frame(std::int32_t frame) {
-    if (!on_) return;
-    const std::vector<int> keys = keys_.KeysDown(frame);
-    if (keys != lastKeys_) {
-        std::string names;
-        for (int key : keys) names += (names.empty() ? "" : "+") + KeyName(key);
-        std::printf("  frame %4d  keys: %s\n", static_cast<int>(frame),
-                    names.empty() ? "(released)" : names.c_str());
-        lastKeys_ = keys;
+void DemoView::ShowSettings() {
+    char full[MAX_PATH] = {};
+    // The plugin's file in the current directory; a bare name would send the profile
+    // functions to the Windows directory.
+    if (GetFullPathNameA(kSettingsFile, MAX_PATH, full, nullptr) == 0) return;
+    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) {
+        Event(Stamp() + kSettingsFile + ": none");
+        return;
     }
-    std::string row;
-    for (std::size_t slot = 0; slot < world_.slots(); ++slot) {
-        if (world_.flag(slot) < 0) {
-            row += "  [ free ]";
-            continue;
+    Event(Stamp() + kSettingsFile + " says ENABLE=" + Setting(full, "CHROMYX", "ENABLE") +
+          " DELAY=" + Setting(full, "CHROMYX", "DELAY"));
+}
+
+bool DemoView::BeforeFrame(std::int32_t frame) {
+    if (!on_) return true;
+    if (script_ == nullptr) {
+        // Keys from --keys: announce each change.
+        const std::vector<int> keys = keys_.KeysDown(frame);
+        if (keys != lastKeys_) {
+            Event(Stamp() + (keys.empty() ? "keys released" : "keys down: " + KeyNames(keys)));
+            lastKeys_ = keys;
         }
-        const std::uint8_t colour = world_.colours(slot)[0];
-        char cell[48];
-        std::snprintf(cell, sizeof cell, "  \x1b[48;5;%dm    \x1b[0m %3u", PaletteIndex(colour),
-                      colour);
-        row += cell;
+        return true;
     }
-    if (row != lastRow_) {
-        std::printf("  frame %4d  cars:%s\n", static_cast<int>(frame), row.c_str());
-        lastRow_ = row;
+    const DemoScript::Moment moment = script_->At(ElapsedMicros() / 1000);
+    if (moment.released != nullptr) ShowSettings();
+    if (moment.pressed != nullptr) {
+        Event(Stamp() + "pressing " + kBold + KeyNames(moment.pressed->keys) + kPlain + "  (" +
+              moment.pressed->meaning + ")");
     }
+    BYTE state[256] = {};
+    for (int key : moment.keysDown) state[key & 0xFF] = 0x80;
+    SetKeyboardState(state);
+    return !moment.over;
+}
+
+std::string DemoView::Row() const {
+    std::string row = "cars:";
+    for (std::size_t slot = 0; slot < world_.slots(); ++slot) {
+        row += "  ";
+        row += world_.flag(slot) < 0 ? std::string("(free) ") : PaintCell(world_.colours(slot)[0]);
+    }
+    return row;
+}
+
+std::string DemoView::StepNote() const {
+    if (lastStepGapMicros_ < 0) return "";
+    char note[32];
+    const std::int64_t sinceLast = ElapsedMicros() - lastStepMicros_;
+    if (sinceLast > 2 * lastStepGapMicros_ + kShowEveryMicros) {
+        std::snprintf(note, sizeof note, " none for %.1f s", static_cast<double>(sinceLast) / 1e6);
+    } else {
+        std::snprintf(note, sizeof note, " every %d ms",
+                      static_cast<int>((lastStepGapMicros_ + 500) / 1000));
+    }
+    return kDim + std::string(note) + kPlain;
+}
+
+void DemoView::Frame(std::int32_t) {
+    if (!on_) return;
+    std::vector<std::uint8_t> colours;
+    for (std::size_t slot = 0; slot < world_.slots(); ++slot) {
+        colours.push_back(world_.flag(slot) < 0 ? 0 : world_.colours(slot)[0]);
+    }
+    const std::int64_t now = ElapsedMicros();
+    const bool first = lastShownMicros_ < 0;
+    if (colours != lastColours_) {
+        if (!first) {
+            ++unshownSteps_;
+            if (lastStepMicros_ >= 0) lastStepGapMicros_ = now - lastStepMicros_;
+            lastStepMicros_ = now;
+        }
+        lastColours_ = colours;
+    }
+    ShowRow(first);
+}
+
+void DemoView::DrawLiveRow() {
+    std::printf("%s%s%s%s", kClearLine, Stamp().c_str(), Row().c_str(), StepNote().c_str());
     std::fflush(stdout);
 }
 
-void DemoView::Finished() {
+void DemoView::ShowRow(bool force) {
+    const std::int64_t now = ElapsedMicros();
+    if (!force && now - lastShownMicros_ < kShowEveryMicros) return;
+    if (live_) {
+        if (!force && unshownSteps_ == 0 && now - lastShownMicros_ < kClockEveryMicros) return;
+        const std::lock_guard<std::mutex> lock(output_);
+        DrawLiveRow();
+        rowOnScreen_ = true;
+    } else {
+        // A line per colour step; should steps come faster than lines may, one per batch.
+        if (!force && unshownSteps_ == 0) return;
+        std::string note = StepNote();
+        if (unshownSteps_ > 1) note += " (" + std::to_string(unshownSteps_) + " steps)";
+        Event(Stamp() + Row() + note);
+    }
+    unshownSteps_ = 0;
+    lastShownMicros_ = now;
+}
+
+void DemoView::HelpText(const char* text) {
     if (!on_) return;
-    std::printf("Host finished.\n");
-    std::fflush(stdout);
+    Event(Stamp() + "help text: " + kBold + RenderedHelpText(text) + "  " + kDim + "\"" + text +
+          "\"" + kPlain);
+}
+
+void DemoView::Finished(std::int32_t frames) {
+    if (!on_) return;
+    if (live_) {
+        ShowRow(true);
+        const std::lock_guard<std::mutex> lock(output_);
+        std::printf("\n");
+        rowOnScreen_ = false;
+    } else if (unshownSteps_ > 0) {
+        ShowRow(true);
+    }
+    Event(Stamp() + "host stops after " + std::to_string(frames) + " frames and exits");
 }
 
 }  // namespace simhost

@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "simhost/demo_script.hpp"
 #include "simhost/keyboard_script.hpp"
 #include "simhost/options.hpp"
 #include "simhost/vehicle_world.hpp"
@@ -13,25 +17,56 @@
 namespace simhost {
 
 // With --demo: shows a person on the console what happens, as text with terminal colours:
-// the call site, the vehicles in their current colours, the keys pressed and the help texts.
+// the call site before and after loading, the vehicles in their current colours, the chords
+// pressed, the help texts and the settings the plugin wrote. With --demo-script it presses
+// the chords itself; with --demo-live the vehicle row is redrawn in place, otherwise each
+// colour step is a line of its own (for a pipe or a file).
 class DemoView {
   public:
     DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys);
+    ~DemoView();
+    DemoView(const DemoView&) = delete;
+    DemoView& operator=(const DemoView&) = delete;
+
+    void BeforeLoad(const std::uint8_t* callSite);
     void Loaded(const std::uint8_t* callSite, HMODULE plugin);
+    // Presses this frame's chord keys; false once the demo's script has ended.
+    bool BeforeFrame(std::int32_t frame);
     void Frame(std::int32_t frame);
-    void Finished();
+    void HelpText(const char* text);
+    void Finished(std::int32_t frames);
 
   private:
+    void Event(const std::string& line);
+    void ShowRow(bool force);
+    void ShowSettings();
+    std::string Row() const;
+    std::string StepNote() const;
+    void DrawLiveRow();
+    std::string Stamp() const;
+    std::int64_t ElapsedMicros() const;
+
     bool on_;
+    bool live_;
     const Options& options_;
     const VehicleWorld& world_;
     const KeyboardScript& keys_;
+    std::unique_ptr<DemoScript> script_;
+    std::mutex output_;
+    std::int64_t startMicros_ = 0;
+    std::array<std::uint8_t, 5> siteBefore_{};
     std::vector<int> lastKeys_;
-    std::string lastRow_;
+
+    // Colour steps as seen frame by frame.
+    std::vector<std::uint8_t> lastColours_;
+    std::int64_t lastStepMicros_ = -1;
+    std::int64_t lastStepGapMicros_ = -1;
+    std::uint32_t unshownSteps_ = 0;
+    std::int64_t lastShownMicros_ = -1;
+    bool rowOnScreen_ = false;  // live mode: the row is the terminal's last line
 };
 
 // The demo's help-text line, when the demo is on (called from the host's ShowHelpText).
 void DemoHelpText(const char* text);
-bool DemoOn();
 
 }  // namespace simhost

@@ -159,6 +159,7 @@ int Run(const Options& options) {
     }
     RecordSite("before", code.callSite(), nullptr);
     ArmExitProbe(options, code.callSite());
+    demo.BeforeLoad(code.callSite());
     HMODULE plugin = LoadPlugin(options);
     RecordSite("after_load", code.callSite(), plugin);
     demo.Loaded(code.callSite(), plugin);
@@ -173,6 +174,7 @@ int Run(const Options& options) {
         } else if (frame >= options.frames) {
             break;
         }
+        if (!demo.BeforeFrame(frame)) break;
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, keys, code, world, checks);
         demo.Frame(frame);
@@ -188,7 +190,7 @@ int Run(const Options& options) {
         static_cast<int>(frame), checks.mismatches, checks.calleeBad, world.freedWrites(),
         world.offWindowWrites(), world.decoyWrites(), state.flpMain.load(), state.flpOther.load(),
         state.helps.load(), state.messageBoxes.load());
-    demo.Finished();
+    demo.Finished(frame);
     TheReport().Close();
     return 0;
 }

@@ -127,6 +127,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.countChanges.push_back(change);
         } else if (name == "--player-from") {
             ok = ParseInt(value, options.playerFrom);
+        } else if (name == "--demo-script") {
+            ok = value == "tour" || value == "keyboard";
+            options.demoScript = value;
+            options.demo = true;
         } else if (name == "--keys") {
             KeyRange range;
             ok = ParseKeyRange(value, range);
@@ -143,6 +147,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.failThreadCreation = true;
             } else if (name == "--demo") {
                 options.demo = true;
+            } else if (name == "--demo-live") {
+                options.demo = true;
+                options.demoLive = true;
             } else {
                 error = "unknown option " + name;
                 return false;
@@ -158,6 +165,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     if (options.reportPath.empty()) {
         error = "--report is required";
         return false;
+    }
+    if (!options.demoScript.empty()) {
+        options.frames = INT32_MAX;
+        options.durationMs = 0;
     }
     const auto slots = static_cast<std::int32_t>(options.slotFlags.size());
     if (!options.slotCountGiven) options.slotCount = slots;

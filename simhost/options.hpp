@@ -25,6 +25,11 @@
 //   --no-decoy             outside the hooked call the pool pointer shows the real pool too
 //   --fail-thread-create   make the C runtime's thread creation fail before loading the plugin
 //   --demo                 draw the vehicles and help texts on the console while running
+//   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
+//                          on, slower twice, faster, off) or "keyboard" (single keys read from
+//                          stdin: t e q = Tab+R Tab+E Tab+Q, x or end of input = quit); the
+//                          script decides how long the host runs (--frames, --duration-ms unused)
+//   --demo-live            --demo that redraws the vehicles in place (for a terminal)
 //
 // Outside the hooked call the pool pointer shows a decoy pool (while a player exists) or an
 // unreadable page (before), so a pool access from the wrong moment or thread shows up.
@@ -66,6 +71,8 @@ struct Options {
     bool decoy = true;
     bool failThreadCreation = false;
     bool demo = false;
+    std::string demoScript;  // empty: keys from --keys only
+    bool demoLive = false;
 };
 
 // Fills options from argv; on a bad command line returns false with a message in error.

@@ -11,7 +11,10 @@
 //   msgbox FRAME THREAD FLAGS CAPTION<TAB>TEXT
 //   help FRAME THREAD A B C TEXT              (THREAD: main or other; TEXT to line end)
 //   flp FRAME THREAD ARG RESULT
-//   colour FRAME T_US in|out SLOT C0 C1 C2 C3  (a slot's colour bytes changed)
+//   colour FRAME T_US in|out SLOT C0 C1 C2 C3 CALL_US
+//                                            (a slot's colour bytes changed, seen at T_US;
+//                                            in: CALL_US is when that hooked call began,
+//                                            out: -1)
 //   freed_write FRAME SLOT                   (a free slot's record was written)
 //   decoy_write FRAME SLOT
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)

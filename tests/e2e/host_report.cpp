@@ -89,6 +89,8 @@ HostReport ParseHostReport(const std::string& text) {
             std::string where;
             in >> change.frame >> change.micros >> where >> change.slot;
             for (int& colour : change.colours) in >> colour;
+            long long callStart = 0;
+            if (in >> callStart) change.callStartMicros = callStart;
             change.insideHookedCall = where == "in";
             report.colourChanges.push_back(change);
         } else if (kind == "msgbox") {

@@ -26,8 +26,9 @@ struct PlayerLookup {
 
 struct ColourChange {
     int frame = 0;
-    long long micros = 0;
+    long long micros = 0;  // when the host saw the change
     bool insideHookedCall = false;
+    long long callStartMicros = -1;  // inside: when that hooked call began
     int slot = 0;
     std::array<int, 4> colours{};
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <future>
+
 namespace e2e {
 namespace {
 
@@ -145,6 +147,18 @@ HostRun HostScenario::Run() const {
     run.report = ParseHostReport(reportText);
     run.iniExists = ReadFileBytes(iniPath, run.iniAfter);
     return run;
+}
+
+std::vector<HostRun> RunAll(const std::vector<const HostScenario*>& scenarios) {
+    std::vector<std::future<HostRun>> pending;
+    pending.reserve(scenarios.size());
+    for (const HostScenario* scenario : scenarios) {
+        pending.push_back(std::async(std::launch::async, [scenario] { return scenario->Run(); }));
+    }
+    std::vector<HostRun> runs;
+    runs.reserve(pending.size());
+    for (auto& run : pending) runs.push_back(run.get());
+    return runs;
 }
 
 }  // namespace e2e

@@ -67,4 +67,8 @@ class HostScenario {
     std::vector<std::string> args_;
 };
 
+// Runs independent scenarios side by side (each host is a process of its own, so this only
+// saves wall time); the results come back in the scenarios' order.
+std::vector<HostRun> RunAll(const std::vector<const HostScenario*>& scenarios);
+
 }  // namespace e2e
