@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct MessageBoxCall {
     std::string text;
     std::string caption;

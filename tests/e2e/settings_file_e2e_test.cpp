@@ -10,7 +10,6 @@ namespace {
 constexpr int kIndexKey = 9;
 constexpr int kToggleKey = 82;
 
-
 // Under Wine, Linux's /sys refuses new files even to root.
 const char kUnwritableDir[] = "Z:\\sys";
 

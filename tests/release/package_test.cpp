@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "pe_image.hpp"
+#include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
 #include "zip_directory.hpp"
-#include "tests/support/default_settings_file.hpp"
 
 namespace {
 
