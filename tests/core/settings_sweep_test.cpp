@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_settings.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
@@ -22,26 +23,6 @@ namespace {
 constexpr char kFileName[] = "ChromyxCars.ini";
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-std::vector<std::string> messageBoxTexts;
-
-void RecordMessageBox(const char* text, const char*, std::uint32_t) {
-    messageBoxTexts.push_back(text);
-}
-
-struct Fields {
-    bool enabled;
-    std::int32_t delayMs, keyIndex, keyAdd, keySub, keyToggle;
-    bool operator==(const Fields& o) const {
-        return enabled == o.enabled && delayMs == o.delayMs && keyIndex == o.keyIndex &&
-               keyAdd == o.keyAdd && keySub == o.keySub && keyToggle == o.keyToggle;
-    }
-};
-std::ostream& operator<<(std::ostream& os, const Fields& f) {
-    return os << "{" << f.enabled << ", " << f.delayMs << ", " << f.keyIndex << ", " << f.keyAdd
-              << ", " << f.keySub << ", " << f.keyToggle << "}";
-}
-const Fields kDefaults{false, 250, 9, 69, 81, 82};
 
 // What the platform's profile reader hands back for a key, asked directly.
 std::string ProfileText(const char* section, const char* key, const char* defaultText) {
@@ -65,7 +46,7 @@ std::int32_t NumberOrDefault(const std::string& text, std::int32_t defaultValue)
 }
 
 // The fields as decided for whatever the platform reads from the current file.
-Fields DecidedFields() {
+LoadedSettings DecidedLoadedSettings() {
     return {ProfileText("CHROMYX", "ENABLE", "false") == "true",
             NumberOrDefault(ProfileText("CHROMYX", "DELAY", "250"), 250),
             NumberOrDefault(ProfileText("KEYCODES", "INDEX", "9"), 9),
@@ -76,30 +57,19 @@ Fields DecidedFields() {
 
 class SettingsSweep : public ::testing::Test {
   protected:
-    void SetUp() override {
-        messageBoxTexts.clear();
-        platform::Platform().messageBox = RecordMessageBox;
-    }
-    void TearDown() override { platform::Platform() = platform::SystemApi(); }
-
-    static Fields Load() {
-        ChromyxCars plugin{ChromyxCars::NotStarted{}};
-        plugin.LoadSettings();
-        return {plugin.enabled, plugin.delayMs, plugin.keyIndex,
-                plugin.keyAdd,  plugin.keySub,  plugin.keyToggle};
-    }
+    MessageBoxRecorder messageBoxRecorder;
 
     // Loads a file holding `bytes`, in a directory of its own (so that no earlier file of the
     // same name can answer for it), and checks what every load must do.
-    static Fields LoadFile(const std::string& bytes) {
+    static LoadedSettings LoadFile(const std::string& bytes) {
         TempCurrentDirectory dir;
         WriteWholeFile(kFileName, bytes);
-        messageBoxTexts.clear();
-        Fields loaded{};
-        EXPECT_NO_THROW(loaded = Load());
-        EXPECT_TRUE(messageBoxTexts.empty());
+        MessageBoxRecorder::calls().clear();
+        LoadedSettings loaded{};
+        EXPECT_NO_THROW(loaded = LoadSettingsHere());
+        EXPECT_TRUE(MessageBoxRecorder::calls().empty());
         EXPECT_TRUE(ReadWholeFile(kFileName) == bytes) << "the load changed the file";
-        EXPECT_EQ(loaded, DecidedFields());
+        EXPECT_EQ(loaded, DecidedLoadedSettings());
         return loaded;
     }
 };
@@ -108,7 +78,7 @@ TEST_F(SettingsSweep, NumbersOutsideOrAtTheEdgesOf32Bits) {
     const struct {
         const char* name;
         std::string file;
-        Fields fields;
+        LoadedSettings fields;
     } cases[] = {
         {"edges",
          "[CHROMYX]\r\nENABLE=true\r\nDELAY=-2147483648\r\n[KEYCODES]\r\nINDEX=-1\r\n"
@@ -119,7 +89,7 @@ TEST_F(SettingsSweep, NumbersOutsideOrAtTheEdgesOf32Bits) {
         {"wrapping",
          "[CHROMYX]\r\nDELAY=4294967296\r\n[KEYCODES]\r\nINDEX=4294967313\r\n"
          "ADD=9223372036854775807\r\nSUB=-9223372036854775809\r\nTOGGLE=18446744073709551699\r\n",
-         kDefaults},
+         kDefaultSettings},
         {"signs and blanks",
          "[CHROMYX]\r\nDELAY=  -7  \r\n[KEYCODES]\r\nINDEX=- 7\r\nADD=+\r\nSUB=-\r\nTOGGLE=\r\n",
          {false, -7, 9, 69, 81, 82}},
@@ -139,7 +109,7 @@ TEST_F(SettingsSweep, VeryLongLines) {
     const struct {
         const char* name;
         std::string file;
-        Fields fields;
+        LoadedSettings fields;
     } cases[] = {
         {"comment before the sections",
          longComment + "[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n[KEYCODES]\r\nINDEX=17\r\n",
@@ -271,12 +241,12 @@ TEST_F(SettingsSweep, FileHeldExclusivelyByAnotherHandle) {
     HANDLE held = ::CreateFileA(kFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Fields loaded{};
-    EXPECT_NO_THROW(loaded = Load());
+    LoadedSettings loaded{};
+    EXPECT_NO_THROW(loaded = LoadSettingsHere());
     ::CloseHandle(held);
 
-    EXPECT_EQ(loaded, kDefaults);
-    EXPECT_TRUE(messageBoxTexts.empty());
+    EXPECT_EQ(loaded, kDefaultSettings);
+    EXPECT_TRUE(MessageBoxRecorder::calls().empty());
     EXPECT_EQ(ReadWholeFile(kFileName), own);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_settings.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
@@ -13,44 +14,11 @@
 
 namespace {
 
-struct MessageBoxCall {
-    std::string text;
-    std::string caption;
-    std::uint32_t flags;
-};
-std::vector<MessageBoxCall> messageBoxes;
-
-void RecordMessageBox(const char* text, const char* caption, std::uint32_t flags) {
-    messageBoxes.push_back({text, caption, flags});
-}
-
-struct LoadedFields {
-    bool enabled;
-    std::int32_t delayMs, keyIndex, keyAdd, keySub, keyToggle;
-    bool operator==(const LoadedFields& o) const {
-        return enabled == o.enabled && delayMs == o.delayMs && keyIndex == o.keyIndex &&
-               keyAdd == o.keyAdd && keySub == o.keySub && keyToggle == o.keyToggle;
-    }
-};
-std::ostream& operator<<(std::ostream& os, const LoadedFields& f) {
-    return os << "{" << f.enabled << ", " << f.delayMs << ", " << f.keyIndex << ", " << f.keyAdd
-              << ", " << f.keySub << ", " << f.keyToggle << "}";
-}
-const LoadedFields kDefaults{false, 250, 9, 69, 81, 82};
-
 class SettingsFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        messageBoxes.clear();
-        platform::Platform().messageBox = RecordMessageBox;
-    }
-    void TearDown() override { platform::Platform() = platform::SystemApi(); }
-
-    LoadedFields Load() {
-        ChromyxCars plugin{ChromyxCars::NotStarted{}};
-        plugin.LoadSettings();
-        return {plugin.enabled, plugin.delayMs, plugin.keyIndex,
-                plugin.keyAdd,  plugin.keySub,  plugin.keyToggle};
+    static LoadedSettings Load() { return LoadSettingsHere(); }
+    static const std::vector<MessageBoxRecorder::Call>& messageBoxes() {
+        return MessageBoxRecorder::calls();
     }
 
     // A settings file whose CHROMYX section holds the given ENABLE and DELAY lines.
@@ -58,19 +26,20 @@ class SettingsFile : public ::testing::Test {
         return "[CHROMYX]\r\n" + enableLine + "\r\n" + delayLine + "\r\n[KEYCODES]\r\nINDEX=9\r\n";
     }
 
+    MessageBoxRecorder messageBoxRecorder;
     TempCurrentDirectory dir;
 };
 
 TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
-    EXPECT_EQ(Load(), kDefaults);
+    EXPECT_EQ(Load(), kDefaultSettings);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
-    EXPECT_TRUE(messageBoxes.empty());
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(SettingsFile, ExistingFileIsNeverRewrittenByTheLoad) {
     const std::string own = "; mine\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
     WriteWholeFile("ChromyxCars.ini", own);
-    EXPECT_EQ(Load(), (LoadedFields{true, 40, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (LoadedSettings{true, 40, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), own);
 }
 
@@ -78,7 +47,7 @@ TEST_F(SettingsFile, FileWithoutSectionsKeepsItsBytesAndGivesDefaults) {
     for (const std::string content :
          {"", "; only a comment\r\n; and another\r\n", "[OTHER]\r\nENABLE=true\r\nDELAY=5\r\n"}) {
         WriteWholeFile("ChromyxCars.ini", content);
-        EXPECT_EQ(Load(), kDefaults) << content;
+        EXPECT_EQ(Load(), kDefaultSettings) << content;
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), content);
     }
 }
@@ -131,13 +100,13 @@ TEST_F(SettingsFile, InvalidKeyDoesNotStopTheRemainingKeys) {
     WriteWholeFile("ChromyxCars.ini",
                    "[CHROMYX]\r\nENABLE=true\r\nDELAY=soon\r\n"
                    "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
-    EXPECT_EQ(Load(), (LoadedFields{true, 250, 9, 70, 81, 0}));
+    EXPECT_EQ(Load(), (LoadedSettings{true, 250, 9, 70, 81, 0}));
 }
 
 TEST_F(SettingsFile, CustomKeyCodesLoad) {
     WriteWholeFile("ChromyxCars.ini",
                    "[KEYCODES]\r\nINDEX=17\r\nADD=107\r\nSUB=109\r\nTOGGLE=-3\r\n");
-    EXPECT_EQ(Load(), (LoadedFields{false, 250, 17, 107, 109, -3}));
+    EXPECT_EQ(Load(), (LoadedSettings{false, 250, 17, 107, 109, -3}));
 }
 
 TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
@@ -167,7 +136,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
     SaveDelay(75);
     SaveEnabled(true);
-    EXPECT_EQ(Load(), (LoadedFields{true, 75, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (LoadedSettings{true, 75, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").rfind("; comment\r\n", 0), 0u);
 }
 
@@ -175,33 +144,26 @@ TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
     // A directory of that name can be neither read nor replaced.
     ASSERT_TRUE(::CreateDirectoryA("ChromyxCars.ini", nullptr));
     EXPECT_TRUE(SettingsFileExists(kSettingsPath));
-    EXPECT_EQ(Load(), kDefaults);
-    EXPECT_TRUE(messageBoxes.empty());
+    EXPECT_EQ(Load(), kDefaultSettings);
+    EXPECT_TRUE(messageBoxes().empty());
     EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
 TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
-    messageBoxes.clear();
-    platform::Platform().messageBox = RecordMessageBox;
+    const MessageBoxRecorder recorder;
     char previous[MAX_PATH];
     ::GetCurrentDirectoryA(MAX_PATH, previous);
     // Even root may not create files there.
     ASSERT_TRUE(::SetCurrentDirectoryA("Z:\\sys"));
-    ChromyxCars plugin{ChromyxCars::NotStarted{}};
-    plugin.LoadSettings();
+    const LoadedSettings loaded = LoadSettingsHere();
     ::SetCurrentDirectoryA(previous);
-    platform::Platform() = platform::SystemApi();
 
-    ASSERT_EQ(messageBoxes.size(), 1u);
-    EXPECT_EQ(messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
-    EXPECT_EQ(messageBoxes[0].caption, "Error");
-    EXPECT_EQ(messageBoxes[0].flags, 0x10u);
-    EXPECT_FALSE(plugin.enabled);
-    EXPECT_EQ(plugin.delayMs, 250);
-    EXPECT_EQ(plugin.keyIndex, 9);
-    EXPECT_EQ(plugin.keyAdd, 69);
-    EXPECT_EQ(plugin.keySub, 81);
-    EXPECT_EQ(plugin.keyToggle, 82);
+    const auto& boxes = MessageBoxRecorder::calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].flags, 0x10u);
+    EXPECT_EQ(loaded, kDefaultSettings);
 }
 
 }  // namespace
