@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "simhost/call_target.hpp"
 #include "simhost/clock.hpp"
 #include "simhost/demo_text.hpp"
 
@@ -31,18 +32,16 @@ std::string SiteBytes(const std::uint8_t* site) {
 
 // Where the CALL at the call site leads.
 const char* CallTarget(const std::uint8_t* site, HMODULE plugin) {
-    if (site[0] != 0xE8) return "no CALL";
-    std::int32_t displacement = 0;
-    std::memcpy(&displacement, site + 1, 4);
-    const auto target = reinterpret_cast<std::uintptr_t>(site) + 5 + displacement;
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(target), &module)) {
-        return "CALL to unknown code";
+    switch (OwnerOfCallAt(site, plugin)) {
+        case CallOwner::NoCall:
+            return "no CALL";
+        case CallOwner::Plugin:
+            return "CALL to the plugin";
+        case CallOwner::Host:
+            return "CALL to host code";
+        case CallOwner::Other:
+            break;
     }
-    if (plugin != nullptr && module == plugin) return "CALL to the plugin";
-    if (module == GetModuleHandleA(nullptr)) return "CALL to host code";
     return "CALL to another module";
 }
 

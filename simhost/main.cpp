@@ -10,6 +10,7 @@
 #include <string>
 
 #include "simhost/build_signature.hpp"
+#include "simhost/call_target.hpp"
 #include "simhost/clock.hpp"
 #include "simhost/crash_report.hpp"
 #include "simhost/demo_view.hpp"
@@ -38,24 +39,20 @@ std::string ExeDirectory() {
     return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
 }
 
-const char* ModuleOf(std::uintptr_t address, HMODULE plugin) {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(address), &module)) {
-        return "other";
-    }
-    if (plugin != nullptr && module == plugin) return "plugin";
-    if (module == GetModuleHandleA(nullptr)) return "host";
-    return "other";
-}
-
 void RecordSite(const char* when, const std::uint8_t* site, HMODULE plugin) {
-    const char* target = "none";
-    if (site[0] == 0xE8) {
-        std::int32_t displacement = 0;
-        std::memcpy(&displacement, site + 1, 4);
-        target = ModuleOf(reinterpret_cast<std::uintptr_t>(site) + 5 + displacement, plugin);
+    const char* target = "other";
+    switch (OwnerOfCallAt(site, plugin)) {
+        case CallOwner::NoCall:
+            target = "none";
+            break;
+        case CallOwner::Plugin:
+            target = "plugin";
+            break;
+        case CallOwner::Host:
+            target = "host";
+            break;
+        case CallOwner::Other:
+            break;
     }
     TheReport().Line("site %s %02X %02X %02X %02X %02X target=%s", when, site[0], site[1], site[2],
                      site[3], site[4], target);

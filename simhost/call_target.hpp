@@ -1,0 +1,14 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace simhost {
+
+enum class CallOwner { NoCall, Plugin, Host, Other };
+
+// Which module the five-byte CALL at `site` leads into (NoCall when it holds no E8 CALL).
+CallOwner OwnerOfCallAt(const std::uint8_t* site, HMODULE plugin);
+
+}  // namespace simhost
