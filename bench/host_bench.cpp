@@ -1,8 +1,12 @@
 #include "bench/child_process.hpp"
 #include "bench/in_process_benches.hpp"
-#include "bench/scratch_directory.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace bench {
+
+using support::kSettingsFileName;
+using support::ScratchDirectory;
+using support::WriteWholeFile;
 
 void RunHostBench(const PluginFiles& files, const std::string& settings, Results& results) {
     ScratchDirectory directory;

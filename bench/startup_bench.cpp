@@ -6,10 +6,15 @@
 #include "bench/child_process.hpp"
 #include "bench/host_benches.hpp"
 #include "bench/in_process_benches.hpp"
-#include "bench/scratch_directory.hpp"
 #include "bench/stopwatch.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace bench {
+
+using support::kSettingsFileName;
+using support::ReadWholeFile;
+using support::ScratchDirectory;
+using support::WriteWholeFile;
 namespace {
 
 constexpr int kSamplesEach = 5;

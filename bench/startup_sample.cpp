@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "bench/host_benches.hpp"
-#include "bench/scratch_directory.hpp"
 #include "bench/stopwatch.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace bench {
+
+using support::WriteWholeFile;
 
 int RunStartupSample(const char* pluginPath) {
     BenchHost host;

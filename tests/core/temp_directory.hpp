@@ -2,8 +2,10 @@
 
 #include <string>
 
-// Makes a fresh directory, makes it the current one, and on destruction goes back and
-// removes it with everything in it.
+#include "tests/support/scratch_directory.hpp"
+
+// A fresh directory made the current one for the object's life: the plugin names its settings
+// file relative to the current directory.
 class TempCurrentDirectory {
   public:
     TempCurrentDirectory();
@@ -11,12 +13,13 @@ class TempCurrentDirectory {
     TempCurrentDirectory(const TempCurrentDirectory&) = delete;
     TempCurrentDirectory& operator=(const TempCurrentDirectory&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return directory_.path(); }
 
   private:
     std::string previous_;
-    std::string path_;
+    support::ScratchDirectory directory_;
 };
 
+// The file's bytes, or nothing when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);

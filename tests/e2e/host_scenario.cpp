@@ -17,22 +17,22 @@ std::string Quoted(const std::string& arg) {
 }  // namespace
 
 std::string PluginPath() {
-    return WindowsPath(CHROMYX_E2E_PLUGIN);
+    return support::WindowsPath(CHROMYX_E2E_PLUGIN);
 }
 
 std::string WorkerPassPluginPath() {
 #ifdef CHROMYX_E2E_PLUGIN_WORKER_PASS
-    return WindowsPath(CHROMYX_E2E_PLUGIN_WORKER_PASS);
+    return support::WindowsPath(CHROMYX_E2E_PLUGIN_WORKER_PASS);
 #else
     return {};
 #endif
 }
 
 std::string HostPath() {
-    return WindowsPath(CHROMYX_E2E_SIMHOST);
+    return support::WindowsPath(CHROMYX_E2E_SIMHOST);
 }
 std::string RebasedHostPath() {
-    return WindowsPath(CHROMYX_E2E_SIMHOST_REBASED);
+    return support::WindowsPath(CHROMYX_E2E_SIMHOST_REBASED);
 }
 
 std::string EnabledIni(int delayMs) {
@@ -41,7 +41,7 @@ std::string EnabledIni(int delayMs) {
 
 HostScenario::HostScenario() : host_(HostPath()), workDir_(dir_.path()) {
     Arg("--plugin", PluginPath());
-    Arg("--exit-probe", WindowsPath(CHROMYX_E2E_EXIT_PROBE));
+    Arg("--exit-probe", support::WindowsPath(CHROMYX_E2E_EXIT_PROBE));
     Arg("--interval-ms", "2");
 }
 
@@ -116,7 +116,7 @@ HostScenario& HostScenario::WorkDir(const std::string& windowsPath) {
 HostRun HostScenario::Run() const {
     HostRun run;
     const std::string iniPath = workDir_ + "\\ChromyxCars.ini";
-    if (writeIni_) WriteFileBytes(iniPath, ini_);
+    if (writeIni_) support::WriteWholeFile(iniPath, ini_);
     const std::string reportPath = dir_.File("report.txt");
 
     std::string commandLine =
@@ -143,9 +143,9 @@ HostRun HostScenario::Run() const {
     run.exitCode = static_cast<int>(exitCode);
 
     std::string reportText;
-    ReadFileBytes(reportPath, reportText);
+    support::ReadWholeFile(reportPath, reportText);
     run.report = ParseHostReport(reportText);
-    run.iniExists = ReadFileBytes(iniPath, run.iniAfter);
+    run.iniExists = support::ReadWholeFile(iniPath, run.iniAfter);
     return run;
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/e2e/host_report.hpp"
-#include "tests/e2e/temp_dir.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 // One run of the simulated host with a plugin, in a fresh directory of its own:
 //
@@ -54,12 +54,12 @@ class HostScenario {
     HostScenario& WorkDir(const std::string& windowsPath);
 
     HostRun Run() const;
-    const TempDir& dir() const { return dir_; }
+    const support::ScratchDirectory& dir() const { return dir_; }
 
   private:
     HostScenario& Arg(const std::string& name, const std::string& value = std::string());
 
-    TempDir dir_;
+    support::ScratchDirectory dir_;
     std::string host_;
     std::string workDir_;
     bool writeIni_ = false;

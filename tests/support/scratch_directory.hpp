@@ -2,10 +2,12 @@
 
 #include <string>
 
-// A fresh empty directory under the temporary folder, removed with its files on destruction:
-// the current directory the plugin is loaded from, with or without a settings file.
-namespace bench {
+// Files and folders for tests and benchmarks. Built on the C library's streams only, so that it
+// also fits the benchmark's host, whose image must stay small.
+namespace support {
 
+// A fresh empty directory under the temporary folder, removed with everything in it on
+// destruction.
 class ScratchDirectory {
   public:
     ScratchDirectory();
@@ -14,18 +16,21 @@ class ScratchDirectory {
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     bool valid() const { return !path_.empty(); }
+    // Windows path, with no trailing backslash.
     const std::string& path() const { return path_; }
-    std::string File(const char* name) const { return path_ + "\\" + name; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
 
   private:
     std::string path_;
 };
 
-bool FileExists(const std::string& path);
 // Whole files, byte for byte; false when the file cannot be read or written.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
+// A Linux path as Wine sees it (Z: is the Linux root).
+std::string WindowsPath(const std::string& linuxPath);
+
 constexpr char kSettingsFileName[] = "ChromyxCars.ini";
 
-}  // namespace bench
+}  // namespace support

@@ -1,0 +1,80 @@
+#include "tests/support/scratch_directory.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace support {
+namespace {
+
+void RemoveTree(const std::string& directory) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string full = directory + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(full.c_str());
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(directory.c_str());
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() {
+    char base[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, base) == 0) return;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = std::string(base) + "chromyx_" +
+                                      std::to_string(GetCurrentProcessId()) + "_" +
+                                      std::to_string(counter++);
+        if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+            path_ = candidate;
+            return;
+        }
+    }
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    if (!path_.empty()) RemoveTree(path_);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    bytes.clear();
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        bytes.append(chunk, got);
+    }
+    const bool ok = std::ferror(in) == 0;
+    std::fclose(in);
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+std::string WindowsPath(const std::string& linuxPath) {
+    std::string path = linuxPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path.size() > 1 && path[1] == ':' ? path : "Z:" + path;
+}
+
+}  // namespace support
