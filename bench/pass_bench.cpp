@@ -41,6 +41,8 @@ struct LivePool {
     game::VehiclePool* pointer = &pool;
 };
 
+constexpr int kRounds = 31;
+
 }  // namespace
 
 void RunPassBench(Results& results) {
@@ -56,7 +58,7 @@ void RunPassBench(Results& results) {
         int passesPerBatch;
         bool budgetPerPass;
     };
-    for (const Size size : {Size{110, 2000, true}, Size{10000, 20, false}}) {
+    for (const Size size : {Size{110, 2000, true}, Size{10000, 50, false}}) {
         LivePool live(size.slots);
         host = {&LocalPlayerExists, &IgnoreHelpText, &live.pointer};
         std::uint8_t colour = 127;
@@ -68,15 +70,24 @@ void RunPassBench(Results& results) {
         const double allocations =
             static_cast<double>(AllocationCount() - allocationsBefore) / size.passesPerBatch;
 
-        // Alternating batches, so that both loops see the same machine.
-        std::vector<double> passNs, plainNs;
-        for (int round = 0; round < 15; ++round) {
-            passNs.push_back(MedianNsPerCall(pass, size.passesPerBatch, 1));
-            plainNs.push_back(MedianNsPerCall(plain, size.passesPerBatch, 1));
+        // Each round times both loops back to back, in turns of which goes first, and the
+        // ratio is taken within the round: other processes' memory traffic, which a pool this
+        // large feels, then weighs on both sides of each ratio alike.
+        std::vector<double> passNs, plainNs, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            const bool passFirst = round % 2 == 0;
+            double passTime = 0;
+            double plainTime = 0;
+            if (passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
+            plainTime = MedianNsPerCall(plain, size.passesPerBatch, 1);
+            if (!passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
+            passNs.push_back(passTime);
+            plainNs.push_back(plainTime);
+            ratios.push_back(passTime / plainTime);
         }
         const double perPass = Median(passNs);
         const double plainPerPass = Median(plainNs);
-        const double ratio = perPass / plainPerPass;
+        const double ratio = Median(ratios);
         const bool written = live.records[game::kVehicleColourOffset] != 0;
         host = saved;
         if (!written) results.Error("RecolourVehicles wrote no colour");
@@ -86,13 +97,14 @@ void RunPassBench(Results& results) {
             results.Budget(item, "RecolourVehicles per pass, " + slots, perPass, "ns", "<= 1000",
                            perPass <= 1000);
             results.Info(item, "plain 4-byte store loop per pass, " + slots, plainPerPass, "ns");
-            results.Info(item, "pass / plain loop, " + slots, ratio, "x");
+            results.Info(item, "pass / plain loop, same round, " + slots, ratio, "x");
         } else {
             results.Info(item, "RecolourVehicles per live vehicle, " + slots, perPass / size.slots,
                          "ns");
             results.Info(item, "plain 4-byte store loop per record, " + slots,
                          plainPerPass / size.slots, "ns");
-            results.Budget(item, "pass / plain loop, " + slots, ratio, "x", "<= 1.2", ratio <= 1.2);
+            results.Budget(item, "pass / plain loop, same round, " + slots, ratio, "x", "<= 1.2",
+                           ratio <= 1.2);
         }
         results.Budget(item, "heap allocations per pass, " + slots, allocations, "allocs", "0",
                        allocations == 0);
