@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    const bench::PluginFiles files{bench::BesideThisProgram("chromyx_bench_host.exe"),
-                                   FullPath(argv[1]), FullPath(argv[2]),
-                                   bench::BesideThisProgram("chromyx_bench_empty_plugin.dll")};
+    const bench::PluginFiles files{
+        bench::BesideThisProgram("chromyx_bench_host.exe"), FullPath(argv[1]), FullPath(argv[2]),
+        bench::BesideThisProgram("chromyx_bench_empty_plugin.stripped.dll")};
     const std::string jsonPath = FullPath(argv[3]);
 
     bench::Results results;

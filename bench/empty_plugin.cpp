@@ -1,4 +1,5 @@
-// A DLL that does nothing, linked like the plugin: what loading any DLL costs in this host.
+// A DLL with none of the plugin's code, linked like the plugin: what loading it costs the host
+// before any of the plugin's own work.
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {

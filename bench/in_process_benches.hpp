@@ -12,21 +12,22 @@ struct PluginFiles {
     std::string host;      // chromyx_bench_host, the host process the plugin is loaded into
     std::string plugin;    // the plugin DLL as built
     std::string stripped;  // the same without symbols
-    std::string emptyDll;  // a DLL that does nothing, linked the same way
+    std::string emptyDll;  // a DLL with none of its code, linked and stripped the same way
 };
 
 // HandleKeys with no chord acting: GetKeyState calls and heap allocations per call.
 void RunKeyBench(Results& results);
 // call_hooks on a code buffer of this process with 0 to 3 hooks: cost and allocations per pass.
 void RunCallHooksBench(Results& results);
-// RecolourVehicles over all-live pools against a plain loop storing the same bytes.
+// RecolourVehicles over all-live pools against a plain loop storing the same bytes: the cost
+// of a pass at the host's pool size, and the walk's overhead on a memory-bound pool.
 void RunPassBench(Results& results);
 // PauseFor with the steady clock and Sleep: the actual pause against the one asked for.
 void RunPauseBench(Results& results);
 
-// LoadLibraryA of the plugin in fresh host processes, with and without a settings file, and
-// the DLL's size; leaves the settings file the plugin wrote at its first start in
-// `defaultSettings`.
+// LoadLibraryA of the stripped plugin in fresh host processes, with and without a settings
+// file, against an empty DLL linked like it, and the DLL's size; leaves the settings file the
+// plugin wrote at its first start in `defaultSettings`.
 void RunStartupBench(const PluginFiles& files, Results& results, std::string& defaultSettings);
 // One host process with the plugin loaded and `settings` in its directory: frame costs and
 // the worker's CPU, merged into `results`.

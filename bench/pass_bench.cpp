@@ -41,6 +41,8 @@ struct LivePool {
     game::VehiclePool* pointer = &pool;
 };
 
+constexpr int kRounds = 31;
+
 }  // namespace
 
 void RunPassBench(Results& results) {
@@ -48,11 +50,15 @@ void RunPassBench(Results& results) {
     game::HostInterface& host = game::Host();
     const game::HostInterface saved = host;
 
+    // At the host's own pool size a pass costs about 0.1 us, so what matters there is its
+    // absolute cost; the ratio to the plain loop swings with code layout. A pool large enough
+    // to be memory-bound shows whether the walk itself costs more than the stores.
     struct Size {
         std::int32_t slots;
         int passesPerBatch;
+        bool budgetPerPass;
     };
-    for (const Size size : {Size{110, 2000}, Size{10000, 20}}) {
+    for (const Size size : {Size{110, 2000, true}, Size{10000, 50, false}}) {
         LivePool live(size.slots);
         host = {&LocalPlayerExists, &IgnoreHelpText, &live.pointer};
         std::uint8_t colour = 127;
@@ -64,23 +70,42 @@ void RunPassBench(Results& results) {
         const double allocations =
             static_cast<double>(AllocationCount() - allocationsBefore) / size.passesPerBatch;
 
-        // Alternating batches, so that both loops see the same machine.
-        std::vector<double> passNs, plainNs;
-        for (int round = 0; round < 15; ++round) {
-            passNs.push_back(MedianNsPerCall(pass, size.passesPerBatch, 1) / size.slots);
-            plainNs.push_back(MedianNsPerCall(plain, size.passesPerBatch, 1) / size.slots);
+        // Each round times both loops back to back, in turns of which goes first, and the
+        // ratio is taken within the round: other processes' memory traffic, which a pool this
+        // large feels, then weighs on both sides of each ratio alike.
+        std::vector<double> passNs, plainNs, ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            const bool passFirst = round % 2 == 0;
+            double passTime = 0;
+            double plainTime = 0;
+            if (passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
+            plainTime = MedianNsPerCall(plain, size.passesPerBatch, 1);
+            if (!passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
+            passNs.push_back(passTime);
+            plainNs.push_back(plainTime);
+            ratios.push_back(passTime / plainTime);
         }
-        const double perVehicle = Median(passNs);
-        const double plainPerVehicle = Median(plainNs);
-        const double ratio = perVehicle / plainPerVehicle;
+        const double perPass = Median(passNs);
+        const double plainPerPass = Median(plainNs);
+        const double ratio = Median(ratios);
         const bool written = live.records[game::kVehicleColourOffset] != 0;
         host = saved;
         if (!written) results.Error("RecolourVehicles wrote no colour");
 
         const std::string slots = std::to_string(size.slots) + " slots";
-        results.Info(item, "RecolourVehicles per live vehicle, " + slots, perVehicle, "ns");
-        results.Info(item, "plain 4-byte store loop per record, " + slots, plainPerVehicle, "ns");
-        results.Budget(item, "pass / plain loop, " + slots, ratio, "x", "<= 1.5", ratio <= 1.5);
+        if (size.budgetPerPass) {
+            results.Budget(item, "RecolourVehicles per pass, " + slots, perPass, "ns", "<= 1000",
+                           perPass <= 1000);
+            results.Info(item, "plain 4-byte store loop per pass, " + slots, plainPerPass, "ns");
+            results.Info(item, "pass / plain loop, same round, " + slots, ratio, "x");
+        } else {
+            results.Info(item, "RecolourVehicles per live vehicle, " + slots, perPass / size.slots,
+                         "ns");
+            results.Info(item, "plain 4-byte store loop per record, " + slots,
+                         plainPerPass / size.slots, "ns");
+            results.Budget(item, "pass / plain loop, same round, " + slots, ratio, "x", "<= 1.2",
+                           ratio <= 1.2);
+        }
         results.Budget(item, "heap allocations per pass, " + slots, allocations, "allocs", "0",
                        allocations == 0);
     }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,7 +18,8 @@ using support::ScratchDirectory;
 using support::WriteWholeFile;
 namespace {
 
-constexpr int kSamplesEach = 5;
+// Odd, so that each median is one sample; each sample is a fresh host process.
+constexpr int kSamplesEach = 9;
 
 struct StartupSample {
     bool taken = false;
@@ -52,6 +54,8 @@ double FileSize(const std::string& path) {
 
 void RunStartupBench(const PluginFiles& files, Results& results, std::string& defaultSettings) {
     const char* const item = "5 start-up";
+    // Both DLLs stripped, as they ship; the empty one is linked like the plugin, so what the
+    // loader and the runtime's own start-up cost cancels out of the difference.
     std::vector<double> presentMs, absentMs, emptyMs;
     bool allHooked = true;
     for (int round = 0; round < kSamplesEach; ++round) {
@@ -60,7 +64,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         if (baseline.taken) emptyMs.push_back(baseline.ms);
 
         ScratchDirectory absent;
-        const StartupSample fresh = RunChild(files, files.plugin, absent);
+        const StartupSample fresh = RunChild(files, files.stripped, absent);
         if (fresh.taken) {
             absentMs.push_back(fresh.ms);
             allHooked = allHooked && fresh.hooked;
@@ -74,7 +78,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         }
         ScratchDirectory present;
         if (!WriteWholeFile(present.File(kSettingsFileName), defaultSettings)) continue;
-        const StartupSample known = RunChild(files, files.plugin, present);
+        const StartupSample known = RunChild(files, files.stripped, present);
         if (known.taken) {
             presentMs.push_back(known.ms);
             allHooked = allHooked && known.hooked;
@@ -86,34 +90,37 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     }
     if (!allHooked) results.Error("the plugin did not hook the site in every start-up sample");
 
-    const double floorMs = Median(emptyMs);
+    const std::string processes = ", median of " + std::to_string(kSamplesEach);
+    const double floorMs = emptyMs.empty() ? 0 : Median(emptyMs);
+    results.Info(item, "LoadLibraryA, empty DLL linked like the plugin" + processes, floorMs, "ms");
     if (!presentMs.empty()) {
         const double median = Median(presentMs);
-        results.Budget(item,
-                       "LoadLibraryA, settings file present, median of " +
-                           std::to_string(presentMs.size()) + " processes",
-                       median, "ms", "< 5", median < 5);
+        const double own = median - floorMs;
+        results.Budget(item, "LoadLibraryA, settings file present" + processes, median, "ms", "< 5",
+                       median < 5);
         results.Info(item, "LoadLibraryA, settings file present, slowest",
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
-        results.Info(item, "LoadLibraryA of an empty DLL (the loader's share), median", floorMs,
-                     "ms");
-        results.Info(item, "plugin's own start-up: present - empty DLL", median - floorMs, "ms");
+        results.Budget(item, "plugin's own start-up: present - empty DLL", own, "ms", "< 2.5",
+                       !emptyMs.empty() && own < 2.5);
     }
     if (!absentMs.empty()) {
-        results.Info(item,
-                     "LoadLibraryA, no settings file (writes it), median of " +
-                         std::to_string(absentMs.size()),
-                     Median(absentMs), "ms");
+        const double median = Median(absentMs);
+        results.Info(item, "LoadLibraryA, no settings file (writes it)" + processes, median, "ms");
         results.Info(item, "LoadLibraryA, no settings file, slowest",
                      *std::max_element(absentMs.begin(), absentMs.end()), "ms");
+        results.Info(item, "plugin's own start-up: no file - empty DLL", median - floorMs, "ms");
     }
 
     const double built = FileSize(files.plugin);
     const double stripped = FileSize(files.stripped);
-    if (built < 0 || stripped < 0) results.Error("cannot read the plugin's size on disk");
+    const double strippedEmpty = FileSize(files.emptyDll);
+    if (built < 0 || stripped < 0 || strippedEmpty < 0) {
+        results.Error("cannot read the DLLs' sizes on disk");
+    }
     results.Info(item, "ChromyxCars.dll on disk, as built", built / 1024, "KiB");
-    results.Budget(item, "ChromyxCars.dll on disk, stripped", stripped / 1024, "KiB", "< 1024",
-                   stripped >= 0 && stripped < 1024 * 1024);
+    results.Budget(item, "ChromyxCars.dll on disk, stripped as it ships", stripped / 1024, "KiB",
+                   "< 256", stripped >= 0 && stripped < 256 * 1024);
+    results.Info(item, "empty DLL linked like the plugin, stripped", strippedEmpty / 1024, "KiB");
 }
 
 }  // namespace bench
