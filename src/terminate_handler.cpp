@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <exception>
 
+// Only the GNU runtime has this handler; any other runtime keeps its own.
+#if defined(__GLIBCXX__)
 namespace __gnu_cxx {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own name is what keeps its copy out
 void __verbose_terminate_handler() {
     std::abort();
 }
 
 }  // namespace __gnu_cxx
+#endif
