@@ -6,12 +6,11 @@
 #include "game/host_addresses.hpp"
 #include "game/vehicle_pool.hpp"
 #include "simhost/build_signature.hpp"
+#include "simhost/call_target.hpp"
+#include "simhost/host_code.hpp"
 
 namespace bench {
 namespace {
-
-// push ebp; mov ebp, esp; nop; nop; then the CALL at the site; then pop ebp; ret.
-constexpr std::uint32_t kFrameRoutine = game::kTickCallSiteAddress - 5;
 
 volatile std::uint32_t calleeCalls = 0;
 std::atomic<std::uint32_t> helpTextCount{0};
@@ -34,14 +33,6 @@ std::int32_t ShowHelpText(const char* text, std::int32_t, std::int32_t, std::int
     return 0;
 }
 
-void WriteRelative(std::uint8_t opcode, std::uint8_t* at, const void* to) {
-    std::uint8_t bytes[5] = {opcode};
-    const auto displacement = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(to) -
-                                                        (reinterpret_cast<std::uintptr_t>(at) + 5));
-    std::memcpy(bytes + 1, &displacement, 4);
-    simhost::HostSpace::WriteCode(at, bytes, sizeof bytes);
-}
-
 }  // namespace
 
 bool BenchHost::Init(std::string& error) {
@@ -50,21 +41,16 @@ bool BenchHost::Init(std::string& error) {
         error = "the host image was moved from 0x400000";
         return false;
     }
+    if (!space_.absolutesUsable()) {
+        error = "the host functions' addresses are not usable";
+        return false;
+    }
     simhost::WriteBuildSignature(space_, 1001);
-
-    std::uint8_t* routine = space_.Translated(kFrameRoutine);
-    const std::uint8_t prologue[] = {0x55, 0x89, 0xE5, 0x90, 0x90};
-    const std::uint8_t epilogue[] = {0x5D, 0xC3};
-    simhost::HostSpace::WriteCode(routine, prologue, sizeof prologue);
-    std::uint8_t* site = space_.Translated(game::kTickCallSiteAddress);
-    WriteRelative(0xE8, site, reinterpret_cast<const void*>(&TickCallee));
-    simhost::HostSpace::WriteCode(site + 5, epilogue, sizeof epilogue);
-    routine_ = reinterpret_cast<void* (*)()>(routine);
-
-    WriteRelative(0xE9, simhost::HostSpace::Absolute(game::kFindLocalPlayerAddress),
-                  reinterpret_cast<const void*>(&FindLocalPlayer));
-    WriteRelative(0xE9, simhost::HostSpace::Absolute(game::kShowHelpTextAddress),
-                  reinterpret_cast<const void*>(&ShowHelpText));
+    const simhost::HostCode code(space_, {reinterpret_cast<const void*>(&TickCallee),
+                                          reinterpret_cast<const void*>(&FindLocalPlayer),
+                                          reinterpret_cast<const void*>(&ShowHelpText)});
+    code.Write();
+    routine_ = code.frameRoutine();
 
     records_.assign(static_cast<std::size_t>(kVehicles) * game::kVehicleRecordSize, 0);
     flags_.assign(kVehicles, 0);
@@ -89,11 +75,7 @@ void BenchHost::WriteSite(const std::uint8_t (&bytes)[5]) const {
 }
 
 std::uintptr_t BenchHost::CallTarget() const {
-    const std::uint8_t* site = space_.Translated(game::kTickCallSiteAddress);
-    if (site[0] != 0xE8) return 0;
-    std::int32_t displacement = 0;
-    std::memcpy(&displacement, site + 1, 4);
-    return reinterpret_cast<std::uintptr_t>(site) + 5 + static_cast<std::uint32_t>(displacement);
+    return simhost::CallTargetAt(space_.Translated(game::kTickCallSiteAddress));
 }
 
 std::uintptr_t BenchHost::OriginalCallee() const {

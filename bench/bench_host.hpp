@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/host_code.hpp"
 #include "simhost/host_space.hpp"
 
 // The host as the plugin sees it, inside this process: the code bytes of build 1001, a
@@ -20,7 +21,7 @@ class BenchHost {
     bool Init(std::string& error);
 
     // One pass of the host's frame routine through the call site.
-    void* RunFrame() const { return routine_(); }
+    void* RunFrame() const { return reinterpret_cast<void*>(std::uintptr_t{routine_()}); }
     // The five bytes at the call site, read or put back as they stand.
     void ReadSite(std::uint8_t (&bytes)[5]) const;
     void WriteSite(const std::uint8_t (&bytes)[5]) const;
@@ -35,7 +36,7 @@ class BenchHost {
 
   private:
     simhost::HostSpace space_;
-    void* (*routine_)() = nullptr;
+    simhost::HostCode::FrameRoutine routine_ = nullptr;
     std::vector<std::uint8_t> records_;
     std::vector<std::int8_t> flags_;
 };

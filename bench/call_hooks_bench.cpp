@@ -3,12 +3,15 @@
 #include <cstring>
 #include <list>
 
-#include "bench/allocation_counter.hpp"
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
 #include "injector/hooking.hpp"
+#include "tests/support/allocation_counter.hpp"
 
 namespace bench {
+
+using support::AllocationCount;
+
 namespace {
 
 // A hooker type of its own, so that its manager is not the host site's one; its sites are

@@ -5,13 +5,16 @@
 #include <list>
 #include <vector>
 
-#include "bench/allocation_counter.hpp"
 #include "bench/host_benches.hpp"
 #include "bench/import_patch.hpp"
 #include "bench/stopwatch.hpp"
 #include "injector/hooking.hpp"
+#include "tests/support/allocation_counter.hpp"
 
 namespace bench {
+
+using support::AllocationCount;
+
 namespace {
 
 // Hooks of the host's own site made from this program: they join the chain in front of the

@@ -1,14 +1,17 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "bench/allocation_counter.hpp"
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
+#include "tests/support/allocation_counter.hpp"
 
 namespace bench {
+
+using support::AllocationCount;
+
 namespace {
 
 bool keyDown[256];

@@ -1,13 +1,16 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/allocation_counter.hpp"
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
 #include "game/host_functions.hpp"
 #include "src/colour_pass.hpp"
+#include "tests/support/allocation_counter.hpp"
 
 namespace bench {
+
+using support::AllocationCount;
+
 namespace {
 
 std::int32_t LocalPlayerExists(std::int32_t playerId) {

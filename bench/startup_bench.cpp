@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bench/child_process.hpp"
@@ -32,12 +33,11 @@ StartupSample RunChild(const PluginFiles& files, const std::string& dll,
                        const ScratchDirectory& directory) {
     StartupSample sample;
     const std::string command = "\"" + files.host + "\" startup \"" + dll + "\"";
-    std::string text;
     long long ns = 0;
     int hooked = 0;
-    if (RunChildProcess(command, directory.path(), 60000) == 0 &&
-        ReadWholeFile(directory.File(kStartupSampleFile), text) &&
-        std::sscanf(text.c_str(), "%lld %d", &ns, &hooked) == 2) {
+    if (RunChildProcess(command, directory.path(), 60000) != 0) return sample;
+    const std::optional<std::string> text = ReadWholeFile(directory.File(kStartupSampleFile));
+    if (text && std::sscanf(text->c_str(), "%lld %d", &ns, &hooked) == 2) {
         sample = {true, static_cast<double>(ns) / 1e6, hooked != 0};
     }
     return sample;
@@ -70,7 +70,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
             allHooked = allHooked && fresh.hooked;
         }
         if (defaultSettings.empty()) {
-            ReadWholeFile(absent.File(kSettingsFileName), defaultSettings);
+            defaultSettings = ReadWholeFile(absent.File(kSettingsFileName)).value_or("");
             if (defaultSettings.empty()) {
                 results.Error("the plugin wrote no settings file on its first start");
                 return;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "simhost/host_services.hpp"
-
 namespace simhost {
 namespace {
 
@@ -24,26 +22,22 @@ void WriteRelative(std::uint8_t opcode, std::uint8_t* at, const void* to) {
 
 }  // namespace
 
-void HostCode::Write() {
+void HostCode::Write() const {
     std::uint8_t* routine = space_.Translated(kFrameRoutine);
     const std::uint8_t prologue[] = {0x55, 0x89, 0xE5, 0x90, 0x90};
     const std::uint8_t epilogue[] = {0x5D, 0xC3};
     HostSpace::WriteCode(routine, prologue, sizeof prologue);
-    WriteRelative(0xE8, callSite(), reinterpret_cast<const void*>(&SimTickCallee));
+    WriteRelative(0xE8, callSite(), entries_.tickCallee);
     HostSpace::WriteCode(callSite() + 5, epilogue, sizeof epilogue);
 
     if (space_.absolutesUsable()) {
-        WriteRelative(0xE9, HostSpace::Absolute(kFindLocalPlayer),
-                      reinterpret_cast<const void*>(&SimFindLocalPlayer));
-        WriteRelative(0xE9, HostSpace::Absolute(kShowHelpText),
-                      reinterpret_cast<const void*>(&SimShowHelpText));
+        WriteRelative(0xE9, HostSpace::Absolute(kFindLocalPlayer), entries_.findLocalPlayer);
+        WriteRelative(0xE9, HostSpace::Absolute(kShowHelpText), entries_.showHelpText);
     }
 }
 
-std::uint32_t HostCode::RunFrameRoutine() const {
-    using Routine = std::uint32_t (*)();
-    const auto routine = reinterpret_cast<Routine>(space_.Translated(kFrameRoutine));
-    return routine();
+HostCode::FrameRoutine HostCode::frameRoutine() const {
+    return reinterpret_cast<FrameRoutine>(space_.Translated(kFrameRoutine));
 }
 
 }  // namespace simhost

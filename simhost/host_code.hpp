@@ -6,19 +6,32 @@
 
 namespace simhost {
 
+// What the host's code leads to: the callee of the CALL at the call site and the host's own
+// implementations of its two functions.
+struct HostEntries {
+    const void* tickCallee;
+    const void* findLocalPlayer;
+    const void* showHelpText;
+};
+
 // Machine code at the host addresses: the frame routine around the five-byte CALL at the
-// call site, and the two host functions as jumps into the host's C++ implementations.
+// call site, and the two host functions as jumps to their implementations.
 class HostCode {
   public:
-    explicit HostCode(const HostSpace& space) : space_(space) {}
+    using FrameRoutine = std::uint32_t (*)();
 
-    void Write();
+    HostCode(const HostSpace& space, const HostEntries& entries)
+        : space_(space), entries_(entries) {}
+
+    void Write() const;
     // Runs the frame routine once; returns what its CALL returned.
-    std::uint32_t RunFrameRoutine() const;
+    std::uint32_t RunFrameRoutine() const { return frameRoutine()(); }
+    FrameRoutine frameRoutine() const;
     std::uint8_t* callSite() const { return space_.Translated(kCallSite); }
 
   private:
     const HostSpace& space_;
+    HostEntries entries_;
 };
 
 }  // namespace simhost

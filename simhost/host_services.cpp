@@ -56,4 +56,10 @@ extern "C" void* SimTickCallee() {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(State().calleeValue));
 }
 
+HostEntries SimHostEntries() {
+    return {reinterpret_cast<const void*>(&SimTickCallee),
+            reinterpret_cast<const void*>(&SimFindLocalPlayer),
+            reinterpret_cast<const void*>(&SimShowHelpText)};
+}
+
 }  // namespace simhost

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "simhost/host_code.hpp"
+
 // The host functions the plugin calls, as the host implements them; the host code at their
 // host addresses jumps here.
 namespace simhost {
@@ -12,5 +14,8 @@ std::int32_t SimShowHelpText(const char* text, std::int32_t a, std::int32_t b, s
 // The callee of the hooked call: returns this frame's value.
 void* SimTickCallee();
 }
+
+// The three above, for the host's code to lead to.
+HostEntries SimHostEntries();
 
 }  // namespace simhost

@@ -17,6 +17,7 @@
 #include "simhost/exit_probe.hpp"
 #include "simhost/export_patches.hpp"
 #include "simhost/host_code.hpp"
+#include "simhost/host_services.hpp"
 #include "simhost/host_space.hpp"
 #include "simhost/host_state.hpp"
 #include "simhost/keyboard_script.hpp"
@@ -137,7 +138,7 @@ int Run(const Options& options) {
         return 2;
     }
     WriteBuildSignature(space, options.build);
-    HostCode code(space);
+    HostCode code(space, SimHostEntries());
     code.Write();
     VehicleWorld world(
         options, space.absolutesUsable()

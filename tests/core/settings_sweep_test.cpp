@@ -17,6 +17,10 @@
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
+#include "tests/support/scratch_directory.hpp"
+
+using support::ReadWholeFile;
+using support::WriteWholeFile;
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/default_settings_file.hpp"
+#include "tests/support/scratch_directory.hpp"
+
+using support::ReadWholeFile;
+using support::WriteWholeFile;
 
 namespace {
 
@@ -111,7 +115,7 @@ TEST_F(SettingsFile, CustomKeyCodesLoad) {
 
 TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
     Load();  // the default file
-    const std::string before = ReadWholeFile("ChromyxCars.ini");
+    const std::string before = ReadWholeFile("ChromyxCars.ini").value_or("");
     const auto expectOnlyLineChanged = [&](const std::string& from, const std::string& to) {
         std::string expected = before;
         expected.replace(expected.find(from), from.size(), to);
@@ -137,7 +141,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     SaveDelay(75);
     SaveEnabled(true);
     EXPECT_EQ(Load(), (LoadedSettings{true, 75, 9, 69, 81, 82}));
-    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").rfind("; comment\r\n", 0), 0u);
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").value_or("").rfind("; comment\r\n", 0), 0u);
 }
 
 TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {

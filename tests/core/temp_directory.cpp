@@ -22,13 +22,3 @@ TempCurrentDirectory::TempCurrentDirectory() : previous_(CurrentDirectory()) {
 TempCurrentDirectory::~TempCurrentDirectory() {
     ::SetCurrentDirectoryA(previous_.c_str());
 }
-
-std::string ReadWholeFile(const std::string& path) {
-    std::string bytes;
-    support::ReadWholeFile(path, bytes);
-    return bytes;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    support::WriteWholeFile(path, bytes);
-}

@@ -19,7 +19,3 @@ class TempCurrentDirectory {
     std::string previous_;
     support::ScratchDirectory directory_;
 };
-
-// The file's bytes, or nothing when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);

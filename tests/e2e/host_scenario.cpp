@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <future>
+#include <optional>
 
 namespace e2e {
 namespace {
@@ -142,10 +143,10 @@ HostRun HostScenario::Run() const {
     CloseHandle(process.hProcess);
     run.exitCode = static_cast<int>(exitCode);
 
-    std::string reportText;
-    support::ReadWholeFile(reportPath, reportText);
-    run.report = ParseHostReport(reportText);
-    run.iniExists = support::ReadWholeFile(iniPath, run.iniAfter);
+    run.report = ParseHostReport(support::ReadWholeFile(reportPath).value_or(""));
+    const std::optional<std::string> iniAfter = support::ReadWholeFile(iniPath);
+    run.iniExists = iniAfter.has_value();
+    run.iniAfter = iniAfter.value_or("");
     return run;
 }
 

@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "allocation_counter.hpp"
-#include "fake_os.hpp"
 #include "host_site.hpp"
+#include "tests/support/allocation_counter.hpp"
+#include "tests/support/fake_os.hpp"
+
+using support::AllocationCount;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code_buffer.hpp"
-#include "fake_os.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace {
 

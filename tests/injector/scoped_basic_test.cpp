@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "code_buffer.hpp"
-#include "fake_os.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "../injector/fake_os.hpp"
 #include "fake_host_image.hpp"
 #include "process_host.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "process_host.hpp"
 
-#include "../injector/fake_os.hpp"
 #include "plugin/host_version.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace process_host {
 

@@ -49,17 +49,18 @@ ScratchDirectory::~ScratchDirectory() {
     if (!path_.empty()) RemoveTree(path_);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
-    bytes.clear();
+    if (in == nullptr) return std::nullopt;
+    std::string bytes;
     char chunk[4096];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
         bytes.append(chunk, got);
     }
     const bool ok = std::ferror(in) == 0;
     std::fclose(in);
-    return ok;
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Files and folders for tests and benchmarks. Built on the C library's streams only, so that it
@@ -24,8 +25,9 @@ class ScratchDirectory {
     std::string path_;
 };
 
-// Whole files, byte for byte; false when the file cannot be read or written.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Whole files, byte for byte: the file's bytes, or nothing when it cannot be read; false when
+// it cannot be written.
+std::optional<std::string> ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // A Linux path as Wine sees it (Z: is the Linux root).

@@ -1,13 +1,13 @@
-#include "bench/allocation_counter.hpp"
+#include "tests/support/allocation_counter.hpp"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace bench {
+namespace support {
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
+std::atomic<std::int64_t> allocations{0};
 
 void* Allocate(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
@@ -23,37 +23,37 @@ void* AllocateAligned(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-std::uint64_t AllocationCount() {
+std::int64_t AllocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
 
-}  // namespace bench
+}  // namespace support
 
 void* operator new(std::size_t size) {
-    return bench::Allocate(size);
+    return support::Allocate(size);
 }
 void* operator new[](std::size_t size) {
-    return bench::Allocate(size);
+    return support::Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return bench::Allocate(size);
+        return support::Allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return bench::Allocate(size);
+        return support::Allocate(size);
     } catch (...) {
         return nullptr;
     }
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-    return bench::AllocateAligned(size, static_cast<std::size_t>(alignment));
+    return support::AllocateAligned(size, static_cast<std::size_t>(alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return bench::AllocateAligned(size, static_cast<std::size_t>(alignment));
+    return support::AllocateAligned(size, static_cast<std::size_t>(alignment));
 }
 
 void operator delete(void* block) noexcept {

@@ -1,4 +1,4 @@
-#include "fake_os.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace {
 

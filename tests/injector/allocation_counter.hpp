@@ -1,4 +1,0 @@
-#pragma once
-
-// Number of allocations through operator new in this process so far.
-int AllocationCount();
