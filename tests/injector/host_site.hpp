@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "code_buffer.hpp"
-#include "plugin/host_version.hpp"
+#include "injector/host_address.hpp"
 
 // A host call site in a buffer of the test's own: CALL callee; RET. Running it is the host
 // passing through the site once.
@@ -30,8 +30,8 @@ class HostSite {
     std::uintptr_t address() const { return buffer_.address(kOffset); }
     // The host address whose translation lands on this site.
     std::uint32_t hostAddress() const {
-        return static_cast<std::uint32_t>(address()) - plugin::HostModuleBase() +
-               plugin::kHostPreferredBase;
+        return static_cast<std::uint32_t>(address()) - injector::host_module_base() +
+               injector::host_preferred_base;
     }
     std::array<std::uint8_t, 5> bytes() const {
         std::array<std::uint8_t, 5> out{};

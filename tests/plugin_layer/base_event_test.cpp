@@ -19,6 +19,8 @@ struct HookerLog {
     std::vector<std::uint32_t> attachedSites;
     std::function<void*(std::function<void*()>)> lastHook;
     bool hooking = true;  // what the kept copy reports
+    injector::attach_outcome outcome = injector::attach_outcome::attached;
+    int retained = 0;
 };
 HookerLog gHookers;
 
@@ -34,8 +36,12 @@ class RecordingHooker {
         gHookers.attachedSites.push_back(site);
         gHookers.lastHook = std::move(functor);
     }
-    RecordingHooker& retain() { return *this; }
+    RecordingHooker& retain() {
+        ++gHookers.retained;
+        return *this;
+    }
     bool is_hooking() const { return gHookers.hooking; }
+    injector::attach_outcome outcome() const { return gHookers.outcome; }
 
   private:
     std::uint32_t site;
