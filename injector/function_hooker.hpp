@@ -25,12 +25,13 @@ template <class Guard, class HookerBase, class Ret, class... Args>
 class function_hooker_manager : private Guard {
     static_assert(sizeof...(Args) == 0, "hooked calls with parameters are not supported");
 
-    // The rest of a chain: the hooks below `depth` in the order, then the original callee.
-    // It names hooks by position, not by address, so a hook may keep it after the pass.
+    // The rest of a chain: the hooks attached before the caller's, then the original
+    // callee. It names the caller's hook by serial number, not by address, so a hook may keep
+    // it after the pass and the list may change meanwhile.
     struct chain_link {
         function_hooker_manager* manager;
-        std::size_t depth;  // hooks still to run; 0: only the original callee
-        Ret operator()() const { return manager->run_from(depth); }
+        std::uint32_t caller_serial;
+        Ret operator()() const { return manager->run_inside(caller_serial); }
     };
     // What std::function keeps inside itself instead of on the heap.
     static_assert(std::is_trivially_copyable<chain_link>::value &&
@@ -83,11 +84,12 @@ class function_hooker_manager : private Guard {
     void set_hook(key_type key, hook_functor functor) {
         const auto entry = find(key);
         if (entry != hook_list.end()) {
-            entry->second = std::move(functor);
+            entry->functor = std::move(functor);
             return;
         }
         if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.emplace_back(key, std::move(functor));
+        hook_list.push_back(entry_type{key, next_serial, std::move(functor)});
+        ++next_serial;
     }
 
     void detach_hook(key_type key) noexcept {
@@ -103,11 +105,11 @@ class function_hooker_manager : private Guard {
         if (entry == hook_list.end()) return;
         const auto existing = find(new_key);
         if (existing != hook_list.end()) {
-            existing->second = std::move(entry->second);
+            existing->functor = std::move(entry->functor);
             hook_list.erase(entry);
             return;
         }
-        entry->first = new_key;
+        entry->key = new_key;
         hook_list.splice(hook_list.end(), hook_list, entry);
     }
 
@@ -136,7 +138,11 @@ class function_hooker_manager : private Guard {
     }
 
   private:
-    using entry_type = std::pair<key_type, hook_functor>;
+    struct entry_type {
+        key_type key;
+        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
+        hook_functor functor;
+    };
     using list_type = std::list<entry_type>;
 
     // What one pass through the site learnt about the original callee.
@@ -154,14 +160,14 @@ class function_hooker_manager : private Guard {
 
     typename list_type::iterator find(key_type key) noexcept {
         for (auto it = hook_list.begin(); it != hook_list.end(); ++it) {
-            if (it->first == key) return it;
+            if (it->key == key) return it;
         }
         return hook_list.end();
     }
 
     typename list_type::const_iterator find(key_type key) const noexcept {
         for (auto it = hook_list.begin(); it != hook_list.end(); ++it) {
-            if (it->first == key) return it;
+            if (it->key == key) return it;
         }
         return hook_list.end();
     }
@@ -180,7 +186,7 @@ class function_hooker_manager : private Guard {
         current_pass.store(&pass, std::memory_order_relaxed);
         Ret result{};
         try {
-            result = run_from(hook_list.size());
+            result = run_hook(std::prev(hook_list.end()));
         } catch (...) {
             result = pass.original_called ? pass.original_result : call_original_contained();
         }
@@ -196,31 +202,32 @@ class function_hooker_manager : private Guard {
         }
     }
 
-    // Runs the hook at `depth` (1: the first attached, innermost) where it is stored, or the
-    // original callee at 0. A next_call kept from before hooks went runs what is left.
-    Ret run_from(std::size_t depth) {
-        const std::size_t count = hook_list.size();
-        if (depth > count) depth = count;
-        if (depth == 0) {
-            const Ret result = call_original();
-            if (pass_state* const pass = current_pass.load(std::memory_order_relaxed)) {
-                pass->original_result = result;
-                pass->original_called = true;
-            }
-            return result;
+    // Runs a hook where it is stored, with the rest of the chain inside it.
+    Ret run_hook(typename list_type::iterator entry) {
+        return entry->functor(next_call(chain_link{this, entry->serial}));
+    }
+
+    // The next hook inside the caller's, or the original callee when there is none or the
+    // caller's hook has gone since it was given its next_call.
+    Ret run_inside(std::uint32_t caller_serial) {
+        for (auto entry = hook_list.end(); entry != hook_list.begin();) {
+            --entry;
+            if (entry->serial != caller_serial) continue;
+            if (entry == hook_list.begin()) break;
+            return run_hook(std::prev(entry));
         }
-        auto entry = hook_list.begin();
-        if (depth - 1 <= count - depth) {
-            std::advance(entry, depth - 1);
-        } else {
-            entry = std::prev(hook_list.end(), static_cast<std::ptrdiff_t>(count - depth + 1));
+        const Ret result = call_original();
+        if (pass_state* const pass = current_pass.load(std::memory_order_relaxed)) {
+            pass->original_result = result;
+            pass->original_called = true;
         }
-        return entry->second(next_call(chain_link{this, depth - 1}));
+        return result;
     }
 
     std::uintptr_t original_target = 0;
     list_type hook_list;
     bool site_patched = false;
+    std::uint32_t next_serial = 0;
     std::atomic<pass_state*> current_pass{nullptr};
 };
 

@@ -26,6 +26,8 @@ class HostSite {
             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(callee) - (address() + 5)));
     }
     void Fill(std::uint8_t value) { std::memset(buffer_.data(kOffset), value, 5); }
+    // Protection of the site's page, as the host's loader would set it.
+    void Protect(DWORD protection) { buffer_.protect(protection); }
 
     std::uintptr_t address() const { return buffer_.address(kOffset); }
     // The host address whose translation lands on this site.
