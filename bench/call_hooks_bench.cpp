@@ -68,33 +68,42 @@ void RunCallHooksBench(Results& results) {
         return;
     }
     constexpr int kPasses = 20000;
+    constexpr int kMostHooks = 8;
     std::list<BufferHooker> hookers;
-    for (int hooks = 0; hooks <= 3; ++hooks) {
+    std::uint32_t hookRuns = 0;
+    for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         if (hooks > 0) {
             hookers.emplace_back(buffer.address());
             // The shape of the host event's hook: a pointer captured, the chain called on.
-            hookers.back().attach([&buffer](BufferHooker::next_call next) {
-                return buffer.valid() ? next() : nullptr;
+            hookers.back().attach([&hookRuns](BufferHooker::next_call next) {
+                ++hookRuns;
+                return next();
             });
         }
         if (buffer.Run() != reinterpret_cast<void*>(0x1234)) {
             results.Error("a hooked code buffer did not return its callee's result");
         }
+        hookRuns = 0;
         const std::uint64_t before = AllocationCount();
         for (int pass = 0; pass < kPasses; ++pass) buffer.Run();
         const double allocations = static_cast<double>(AllocationCount() - before) / kPasses;
+        if (hookRuns != static_cast<std::uint32_t>(hooks) * kPasses) {
+            results.Error("a pass did not run every hook of the chain once");
+        }
         const double ns = MedianNsPerCall([&] { buffer.Run(); }, kPasses, 15);
 
-        const std::string label = hooks == 0   ? std::string("site not hooked")
-                                  : hooks == 1 ? std::string("1 hook")
-                                               : std::to_string(hooks) + " hooks";
-        results.Info(item, "time per pass, " + label, ns, "ns");
-        if (hooks == 1) {
-            results.Budget(item, "heap allocations per pass, 1 hook", allocations, "allocs", "0",
-                           allocations == 0);
-        } else if (hooks > 1) {
-            results.Info(item, "heap allocations per pass, " + label, allocations, "allocs");
+        if (hooks == 0) {
+            results.Info(item, "time per pass, site not hooked", ns, "ns");
+            continue;
         }
+        const std::string label =
+            hooks == 1 ? std::string("1 hook") : std::to_string(hooks) + " hooks";
+        // A pass may cost a fixed part plus one link per further hook.
+        const double budgetNs = 30.0 + 20.0 * (hooks - 1);
+        results.Budget(item, "time per pass, " + label, ns, "ns",
+                       "<= " + std::to_string(static_cast<int>(budgetNs)), ns <= budgetNs);
+        results.Budget(item, "heap allocations per pass, " + label, allocations, "allocs", "0",
+                       allocations == 0);
     }
     hookers.clear();
     if (!buffer.restored()) results.Error("removing the last hook did not restore the site");

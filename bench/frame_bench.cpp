@@ -8,6 +8,7 @@
 #include "bench/host_benches.hpp"
 #include "bench/import_patch.hpp"
 #include "bench/stopwatch.hpp"
+#include "game/host_addresses.hpp"
 #include "injector/hooking.hpp"
 #include "tests/support/allocation_counter.hpp"
 
@@ -19,7 +20,8 @@ namespace {
 
 // Hooks of the host's own site made from this program: they join the chain in front of the
 // plugin's, the way a second plugin would.
-using HostSiteHooker = injector::function_hooker<injector::scoped_call, 5499265, void*()>;
+using HostSiteHooker =
+    injector::function_hooker<injector::scoped_call, game::kTickCallSiteAddress, void*()>;
 
 constexpr int kRounds = 15;
 constexpr double kBatchNs = 2e6;

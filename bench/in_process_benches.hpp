@@ -17,7 +17,7 @@ struct PluginFiles {
 
 // HandleKeys with no chord acting: GetKeyState calls and heap allocations per call.
 void RunKeyBench(Results& results);
-// call_hooks on a code buffer of this process with 0 to 3 hooks: cost and allocations per pass.
+// call_hooks on a code buffer of this process with 0 to 8 hooks: cost and allocations per pass.
 void RunCallHooksBench(Results& results);
 // RecolourVehicles over all-live pools against a plain loop storing the same bytes: the cost
 // of a pass at the host's pool size, and the walk's overhead on a memory-bound pool.

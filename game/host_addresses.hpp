@@ -5,8 +5,6 @@
 // Where the host keeps what the plugin relies on, as written for its preferred image base.
 namespace game {
 
-constexpr std::uint32_t kHostPreferredBase = 0x400000;
-
 // Called at their absolute addresses.
 constexpr std::uint32_t kShowHelpTextAddress = 0x588BE0;
 constexpr std::uint32_t kFindLocalPlayerAddress = 0x56E210;

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
+#include "injector/attach_outcome.hpp"
+#include "injector/host_address.hpp"
 #include "injector/os.hpp"
 #include "injector/raw_access.hpp"
 #include "injector/scoped_basic.hpp"
-#include "plugin/host_version.hpp"
 
 namespace injector {
 
@@ -19,6 +24,19 @@ namespace injector {
 template <class Guard, class HookerBase, class Ret, class... Args>
 class function_hooker_manager : private Guard {
     static_assert(sizeof...(Args) == 0, "hooked calls with parameters are not supported");
+
+    // The rest of a chain: the hooks attached before the caller's, then the original
+    // callee. It names the caller's hook by serial number, not by address, so a hook may keep
+    // it after the pass and the list may change meanwhile.
+    struct chain_link {
+        function_hooker_manager* manager;
+        std::uint32_t caller_serial;
+        Ret operator()() const { return manager->run_inside(caller_serial); }
+    };
+    // What std::function keeps inside itself instead of on the heap.
+    static_assert(std::is_trivially_copyable<chain_link>::value &&
+                      sizeof(chain_link) <= 2 * sizeof(void*),
+                  "a chain link must fit into the callable without an allocation");
 
   public:
     using next_call = std::function<Ret()>;
@@ -29,39 +47,49 @@ class function_hooker_manager : private Guard {
     function_hooker_manager(const function_hooker_manager&) = delete;
     function_hooker_manager& operator=(const function_hooker_manager&) = delete;
 
-    static std::shared_ptr<function_hooker_manager> shared_instance() {
-        static const std::shared_ptr<function_hooker_manager> instance =
-            std::make_shared<function_hooker_manager>();
-        return instance;
-    }
+    static std::shared_ptr<function_hooker_manager> shared_instance() { return instance(); }
 
-    void attach_hook(key_type key, hook_functor functor, std::uintptr_t trampoline) {
-        if (!functor) return;
+    attach_outcome attach_hook(key_type key, hook_functor functor, std::uintptr_t trampoline) {
+        if (!functor) return attach_outcome::empty_functor;
         if (site_patched) {
             set_hook(key, std::move(functor));
-            return;
+            return attach_outcome::attached;
         }
-        const std::uintptr_t site = plugin::TranslateHostAddress(key->get_site_address());
-        // Only a five-byte relative CALL can be diverted; anything else stays untouched.
-        if (!os().is_readable(site, 5)) return;
-        std::uint8_t opcode = 0;
-        read_raw(site, &opcode, 1, true);
-        if (opcode != call_opcode) return;
+        const std::uintptr_t site = translate_host_address(key->get_site_address());
+        if (!os().is_readable(site, sizeof(relative_call))) return attach_outcome::unreadable_site;
 
+        // Before the site is touched: a list that cannot grow leaves it as it was.
         set_hook(key, std::move(functor));
-        this->capture(site, 5, true);
-        original_target = write_call(site, trampoline);
+        // The one read of the site: the saved bytes are the instruction to divert.
+        this->capture(site, sizeof(relative_call), true);
+        relative_call call{};
+        std::memcpy(&call, this->saved_data(), sizeof call);
+        attach_outcome outcome = attach_outcome::attached;
+        if (call.opcode != relative_call::opcode_value) {
+            outcome = attach_outcome::not_a_relative_call;
+        } else if (!store_call(site, trampoline)) {
+            // Only the opcode store can have gone through, and it wrote the E8 that was there.
+            outcome = attach_outcome::protection_refused;
+        }
+        if (outcome != attach_outcome::attached) {
+            hook_list.erase(find(key));
+            this->discard();
+            return outcome;
+        }
+        original_target = relative_destination(site, call.displacement);
         site_patched = true;
+        return outcome;
     }
 
     void set_hook(key_type key, hook_functor functor) {
         const auto entry = find(key);
         if (entry != hook_list.end()) {
-            entry->second = std::move(functor);
+            entry->functor = std::move(functor);
             return;
         }
         if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.emplace_back(key, std::move(functor));
+        hook_list.push_back(entry_type{key, next_serial, std::move(functor)});
+        ++next_serial;
     }
 
     void detach_hook(key_type key) noexcept {
@@ -77,19 +105,21 @@ class function_hooker_manager : private Guard {
         if (entry == hook_list.end()) return;
         const auto existing = find(new_key);
         if (existing != hook_list.end()) {
-            existing->second = std::move(entry->second);
+            existing->functor = std::move(entry->functor);
             hook_list.erase(entry);
             return;
         }
-        entry->first = new_key;
+        entry->key = new_key;
         hook_list.splice(hook_list.end(), hook_list, entry);
     }
 
     void undo() noexcept override {
         if (!site_patched) return;
-        site_patched = false;
         hook_list.clear();
         Guard::undo();
+        // A write-back the page refused leaves the site calling call_hooks, which then calls
+        // the original callee; a later attach must not save that CALL as the original.
+        site_patched = this->is_holding();
     }
 
     bool owns_hook(key_type key) const noexcept { return find(key) != hook_list.end(); }
@@ -98,43 +128,46 @@ class function_hooker_manager : private Guard {
     // Entered by the host's own code: no exception may leave it. If a hook throws, the host
     // still gets the original callee's result, calling the callee here if the chain had not.
     static Ret call_hooks() noexcept {
-        pass_state pass;
+        function_hooker_manager* manager = nullptr;
         try {
-            pass.manager = shared_instance().get();  // the singleton keeps it alive
-            return pass.manager->run_hooks(pass);
-        } catch (...) {
-        }
-        if (pass.original_called || pass.manager == nullptr) return pass.original_result;
-        try {
-            return pass.manager->call_original();
+            manager = instance().get();  // the singleton keeps it alive
         } catch (...) {
             return Ret{};
         }
+        return manager->run_pass();
     }
 
   private:
-    using entry_type = std::pair<key_type, hook_functor>;
+    struct entry_type {
+        key_type key;
+        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
+        hook_functor functor;
+    };
     using list_type = std::list<entry_type>;
-
-    static constexpr std::uint8_t call_opcode = 0xE8;
 
     // What one pass through the site learnt about the original callee.
     struct pass_state {
-        function_hooker_manager* manager = nullptr;
         bool original_called = false;
         Ret original_result{};
     };
 
+    // Without counting references: call_hooks must not pay for them on every pass.
+    static const std::shared_ptr<function_hooker_manager>& instance() {
+        static const std::shared_ptr<function_hooker_manager> kept =
+            std::make_shared<function_hooker_manager>();
+        return kept;
+    }
+
     typename list_type::iterator find(key_type key) noexcept {
         for (auto it = hook_list.begin(); it != hook_list.end(); ++it) {
-            if (it->first == key) return it;
+            if (it->key == key) return it;
         }
         return hook_list.end();
     }
 
     typename list_type::const_iterator find(key_type key) const noexcept {
         for (auto it = hook_list.begin(); it != hook_list.end(); ++it) {
-            if (it->first == key) return it;
+            if (it->key == key) return it;
         }
         return hook_list.end();
     }
@@ -144,29 +177,58 @@ class function_hooker_manager : private Guard {
         return reinterpret_cast<Ret (*)()>(original_target)();
     }
 
-    Ret run_hooks(pass_state& pass) {
-        if (hook_list.empty()) return call_original();
-        // One pointer only: small enough to live inside the function object, no heap.
-        next_call original_call = [state = &pass]() -> Ret {
-            Ret result = state->manager->call_original();
-            state->original_result = result;
-            state->original_called = true;
-            return result;
-        };
-        if (hook_list.size() == 1) return hook_list.front().second(std::move(original_call));
-
-        next_call chain = std::move(original_call);
-        for (const entry_type& entry : hook_list) {
-            chain = [functor = entry.second, inner = std::move(chain)]() -> Ret {
-                return functor(inner);
-            };
+    Ret run_pass() noexcept {
+        if (hook_list.empty()) return call_original_contained();
+        pass_state pass;
+        // Relaxed: only this thread's passes use it; the atomic keeps a kept next_call run
+        // elsewhere from being a data race.
+        pass_state* const outer = current_pass.load(std::memory_order_relaxed);
+        current_pass.store(&pass, std::memory_order_relaxed);
+        Ret result{};
+        try {
+            result = run_hook(std::prev(hook_list.end()));
+        } catch (...) {
+            result = pass.original_called ? pass.original_result : call_original_contained();
         }
-        return chain();
+        current_pass.store(outer, std::memory_order_relaxed);
+        return result;
+    }
+
+    Ret call_original_contained() const noexcept {
+        try {
+            return call_original();
+        } catch (...) {
+            return Ret{};
+        }
+    }
+
+    // Runs a hook where it is stored, with the rest of the chain inside it.
+    Ret run_hook(typename list_type::iterator entry) {
+        return entry->functor(next_call(chain_link{this, entry->serial}));
+    }
+
+    // The next hook inside the caller's, or the original callee when there is none or the
+    // caller's hook has gone since it was given its next_call.
+    Ret run_inside(std::uint32_t caller_serial) {
+        for (auto entry = hook_list.end(); entry != hook_list.begin();) {
+            --entry;
+            if (entry->serial != caller_serial) continue;
+            if (entry == hook_list.begin()) break;
+            return run_hook(std::prev(entry));
+        }
+        const Ret result = call_original();
+        if (pass_state* const pass = current_pass.load(std::memory_order_relaxed)) {
+            pass->original_result = result;
+            pass->original_called = true;
+        }
+        return result;
     }
 
     std::uintptr_t original_target = 0;
     list_type hook_list;
     bool site_patched = false;
+    std::uint32_t next_serial = 0;
+    std::atomic<pass_state*> current_pass{nullptr};
 };
 
 // One hook on one call site; the hook lives as long as the hooker (or the copy it moved to).
@@ -189,6 +251,7 @@ class function_hooker_base : public scoped_base {
     function_hooker_base(const function_hooker_base& other)
         : site_address(other.site_address),
           attached(other.attached),
+          last_outcome(other.last_outcome),
           manager_ref(other.manager_ref) {
         manager_ref->move_hook(&other, this);
     }
@@ -208,6 +271,8 @@ class function_hooker_base : public scoped_base {
 
     std::uint32_t get_site_address() const noexcept { return site_address; }
     bool is_attached() const noexcept { return attached; }
+    // What the last attach came to; not_tried before the first.
+    attach_outcome outcome() const noexcept { return last_outcome; }
     // True while this hooker's hook runs from a patched site.
     bool is_hooking() const noexcept {
         return manager_ref->is_site_patched() && manager_ref->owns_hook(this);
@@ -216,6 +281,7 @@ class function_hooker_base : public scoped_base {
   protected:
     std::uint32_t site_address;
     bool attached;
+    attach_outcome last_outcome = attach_outcome::not_tried;
     std::shared_ptr<manager_type> manager_ref;
 };
 
@@ -237,11 +303,12 @@ class function_hooker<Guard, DefaultAddress, Ret(Args...)>
     function_hooker(const function_hooker& other) = default;
     function_hooker& operator=(const function_hooker&) = delete;
 
+    // A refused attach leaves the hooker as it was; an empty functor leaves an earlier hook.
     void attach(hook_functor functor) override {
-        if (!functor) return;
-        this->attached = true;
-        this->manager_ref->attach_hook(this, std::move(functor),
-                                       reinterpret_cast<std::uintptr_t>(&manager_type::call_hooks));
+        const attach_outcome outcome = this->manager_ref->attach_hook(
+            this, std::move(functor), reinterpret_cast<std::uintptr_t>(&manager_type::call_hooks));
+        this->last_outcome = outcome;
+        if (outcome == attach_outcome::attached) this->attached = true;
     }
 
     // Keeps a copy, which takes this hooker's hook over, until the process exits.

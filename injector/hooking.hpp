@@ -1,7 +1,9 @@
 #pragma once
 
 // The hooking layer: code patching primitives and the call hook manager.
+#include "injector/attach_outcome.hpp"
 #include "injector/function_hooker.hpp"
+#include "injector/host_address.hpp"
 #include "injector/os.hpp"
 #include "injector/raw_access.hpp"
 #include "injector/scoped_basic.hpp"

@@ -21,6 +21,8 @@ struct os_layer {
     void (*flush_code)(std::uintptr_t address, std::size_t size);
     // True when every byte of [address, address + size) is committed and readable.
     bool (*is_readable)(std::uintptr_t address, std::size_t size);
+    // True when every byte of [address, address + size) is committed and writable as it is.
+    bool (*is_writable)(std::uintptr_t address, std::size_t size);
     // Load address of the process's executable.
     std::uintptr_t (*module_base)();
 };

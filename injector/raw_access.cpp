@@ -9,7 +9,6 @@
 namespace injector {
 namespace {
 
-constexpr std::uint8_t opcode_call_rel32 = 0xE8;
 constexpr std::uint8_t opcode_jmp_rel32 = 0xE9;
 constexpr std::uint8_t opcode_group_ff = 0xFF;
 constexpr std::uint8_t modrm_call_indirect = 0x15;
@@ -35,22 +34,26 @@ void read_raw(std::uintptr_t address, void* buffer, std::size_t size, bool unpro
     std::memcpy(buffer, reinterpret_cast<const void*>(address), size);
 }
 
-void write_raw(std::uintptr_t address, const void* source, std::size_t size,
+bool write_raw(std::uintptr_t address, const void* source, std::size_t size,
                bool unprotect) noexcept {
-    if (size == 0) return;
+    if (size == 0) return true;
     {
         std::optional<unprotect_guard> guard;
         if (unprotect) guard.emplace(address, size);
+        // Look before touching: a store to a page that stayed read-only would fault.
+        const bool lifted = guard.has_value() && guard->is_lifted();
+        if (!lifted && !os().is_writable(address, size)) return false;
         std::memcpy(reinterpret_cast<void*>(address), source, size);
     }
     os().flush_code(address, size);
+    return true;
 }
 
 std::uintptr_t branch_target(std::uintptr_t address) noexcept {
     const std::uint8_t opcode = read_byte(address);
-    if (opcode == opcode_call_rel32 || opcode == opcode_jmp_rel32) {
-        const std::uint32_t displacement = read_dword(address + 1, true);
-        return static_cast<std::uint32_t>(address + 5 + displacement);
+    if (opcode == relative_call::opcode_value || opcode == opcode_jmp_rel32) {
+        const auto displacement = static_cast<std::int32_t>(read_dword(address + 1, true));
+        return relative_destination(address, displacement);
     }
     if (opcode == opcode_group_ff) {
         const std::uint8_t modrm = read_byte(address + 1);
@@ -62,11 +65,17 @@ std::uintptr_t branch_target(std::uintptr_t address) noexcept {
     return 0;
 }
 
+bool store_call(std::uintptr_t address, std::uintptr_t destination) noexcept {
+    const std::uint8_t opcode = relative_call::opcode_value;
+    if (!write_raw(address, &opcode, sizeof opcode, true)) return false;
+    const auto displacement =
+        static_cast<std::int32_t>(destination - (address + sizeof(relative_call)));
+    return write_raw(address + sizeof opcode, &displacement, sizeof displacement, true);
+}
+
 std::uintptr_t write_call(std::uintptr_t address, std::uintptr_t destination) noexcept {
     const std::uintptr_t old_destination = branch_target(address);
-    write_raw(address, &opcode_call_rel32, 1, true);
-    const std::uint32_t displacement = static_cast<std::uint32_t>(destination - (address + 5));
-    write_raw(address + 1, &displacement, sizeof displacement, true);
+    store_call(address, destination);
     return old_destination;
 }
 

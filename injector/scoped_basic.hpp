@@ -27,10 +27,10 @@ class scoped_basic : public scoped_base {
     // Deliberately this class's own undo: a derived class is already gone.
     ~scoped_basic() override { scoped_basic::undo(); }
 
+    // A write-back the page refuses is skipped; the bytes stay held (is_holding()).
     void undo() override {
         if (!holds_bytes) return;
-        write_raw(saved_address, saved_bytes, saved_size, unprotect);
-        holds_bytes = false;
+        if (write_raw(saved_address, saved_bytes, saved_size, unprotect)) holds_bytes = false;
     }
 
     virtual void capture(std::uintptr_t address, std::size_t size, bool unprotect) {
@@ -44,6 +44,12 @@ class scoped_basic : public scoped_base {
         saved_size = size;
         read_raw(address, saved_bytes, size, unprotect);
     }
+
+    // Drops the saved bytes without writing them back: the code was never changed.
+    void discard() noexcept { holds_bytes = false; }
+
+    bool is_holding() const noexcept { return holds_bytes; }
+    const std::uint8_t* saved_data() const noexcept { return saved_bytes; }
 
   private:
     std::uint8_t saved_bytes[bufsize] = {};

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include "injector/hooking.hpp"
 #include "plugin/host_version.hpp"
@@ -35,7 +35,8 @@ class BaseEventI {
 
   public:
     using Handler = std::function<Prototype>;
-    using HandlerList = std::vector<Handler>;
+    // A list, not a vector: adding a handler never moves the ones a dispatch may be running.
+    using HandlerList = std::list<Handler>;
     using NextCall = std::function<void*()>;
 
     BaseEventI() = default;
@@ -64,6 +65,9 @@ class BaseEventI {
 
     // True once a hook was attached and the call site really got diverted to it.
     bool IsHooked() const { return hooked; }
+    // What the attach for the matching reference came to; not_tried when none matched the
+    // host build (or before the first handler).
+    injector::attach_outcome HookOutcome() const { return hookOutcome; }
 
     bool patched = false;
     HandlerList before;
@@ -91,8 +95,12 @@ class BaseEventI {
         if (HostVersion() == Version) {
             Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()> local(0);
             local.attach([this](NextCall next) { return Dispatch(std::move(next)); });
-            // The kept copy takes the hook over; the local one may go.
-            if (local.retain().is_hooking()) hooked = true;
+            hookOutcome = local.outcome();
+            // The kept copy takes the hook over; the local one may go. A refused attach left
+            // nothing to keep.
+            if (hookOutcome == injector::attach_outcome::attached && local.retain().is_hooking()) {
+                hooked = true;
+            }
         }
         PatchAll(RefList<Rest...>{});
     }
@@ -100,6 +108,7 @@ class BaseEventI {
     void PatchAll(RefList<>) {}
 
     bool hooked = false;
+    injector::attach_outcome hookOutcome = injector::attach_outcome::not_tried;
 };
 
 }  // namespace plugin

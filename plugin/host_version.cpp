@@ -1,5 +1,6 @@
 #include "plugin/host_version.hpp"
 
+#include "injector/host_address.hpp"
 #include "injector/os.hpp"
 #include "injector/raw_access.hpp"
 
@@ -32,16 +33,15 @@ bool HoldsValue(std::uint32_t address, std::uint32_t expected) {
 }  // namespace
 
 std::uint32_t HostModuleBase() {
-    static const std::uint32_t base = static_cast<std::uint32_t>(injector::os().module_base());
-    return base;
+    return injector::host_module_base();
 }
 
 std::uint32_t TranslateHostAddressFrom(std::uint32_t moduleBase, std::uint32_t hostAddress) {
-    return moduleBase + hostAddress - kHostPreferredBase;
+    return injector::translate_host_address_from(moduleBase, hostAddress);
 }
 
 std::uint32_t TranslateHostAddress(std::uint32_t hostAddress) {
-    return TranslateHostAddressFrom(HostModuleBase(), hostAddress);
+    return injector::translate_host_address(hostAddress);
 }
 
 std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase) {

@@ -5,10 +5,7 @@
 // Where the host executable lies in this process, and which build of it is running.
 namespace plugin {
 
-// The base the host's addresses are written for.
-constexpr std::uint32_t kHostPreferredBase = 0x400000;
-
-// The process executable's load address, asked once and kept.
+// The process executable's load address, asked once and kept (injector/host_address.hpp).
 std::uint32_t HostModuleBase();
 
 // A host address moved from the preferred base to moduleBase (wrapping 32-bit arithmetic).

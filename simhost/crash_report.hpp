@@ -7,4 +7,9 @@ namespace simhost {
 constexpr unsigned kFaultExitCode = 0xFA;
 void RecordCrashes();
 
+// From now on every access violation, even one that a handler further on catches (the
+// loader catches those raised in a DLL's exit-time code), appends a line
+// "exit_fault CODE ADDRESS" to the report file at reportPath, which may be closed by then.
+void RecordExitFaults(const char* reportPath);
+
 }  // namespace simhost

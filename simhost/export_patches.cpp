@@ -38,6 +38,14 @@ std::string FailThreadCreation() {
     return "_beginthreadex";
 }
 
+std::string FailProtectionChanges() {
+    std::uint8_t* entry = Export("kernel32.dll", "VirtualProtect");
+    if (entry == nullptr) return {};
+    const std::uint8_t failing[] = {0x31, 0xC0, 0xC2, 0x10, 0x00};  // xor eax, eax; ret 16
+    HostSpace::WriteCode(entry, failing, sizeof failing);
+    return "VirtualProtect";
+}
+
 bool CaptureMessageBoxes() {
     std::uint8_t* entry = Export("user32.dll", "MessageBoxA");
     if (entry == nullptr) return false;

@@ -9,6 +9,10 @@ namespace simhost {
 // Returns the name of the patched function, or an empty string when none was found.
 std::string FailThreadCreation();
 
+// VirtualProtect fails from now on, changing nothing; the host's own code writes do not use it.
+// Returns the name of the patched function, or an empty string when none was found.
+std::string FailProtectionChanges();
+
 // MessageBoxA records its message in the report and returns IDOK at once: the host runs
 // unattended.
 bool CaptureMessageBoxes();

@@ -62,10 +62,12 @@ std::uint8_t* HostSpace::Absolute(std::uint32_t address) {
 }
 
 void HostSpace::WriteCode(std::uint8_t* where, const void* bytes, std::size_t size) {
+    // VirtualProtectEx, not VirtualProtect: the host keeps writing its code when a test made
+    // VirtualProtect fail (export_patches.hpp).
     DWORD previous = 0;
-    VirtualProtect(where, size, PAGE_EXECUTE_READWRITE, &previous);
+    VirtualProtectEx(GetCurrentProcess(), where, size, PAGE_EXECUTE_READWRITE, &previous);
     std::memcpy(where, bytes, size);
-    VirtualProtect(where, size, PAGE_EXECUTE_READ, &previous);
+    VirtualProtectEx(GetCurrentProcess(), where, size, PAGE_EXECUTE_READ, &previous);
     FlushInstructionCache(GetCurrentProcess(), where, size);
 }
 

@@ -75,6 +75,11 @@ void ArmExitProbe(const Options& options, const std::uint8_t* site) {
     arm(options.reportPath.c_str(), site);
 }
 
+void ForceProtectionFailure() {
+    const std::string name = FailProtectionChanges();
+    TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
+}
+
 HMODULE LoadPlugin(const Options& options) {
     if (!options.workDir.empty() && !SetCurrentDirectoryA(options.workDir.c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
@@ -155,6 +160,7 @@ int Run(const Options& options) {
         const std::string name = FailThreadCreation();
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
+    if (options.failProtect == "load") ForceProtectionFailure();
     RecordSite("before", code.callSite(), nullptr);
     ArmExitProbe(options, code.callSite());
     demo.BeforeLoad(code.callSite());
@@ -182,6 +188,7 @@ int Run(const Options& options) {
             Sleep(static_cast<DWORD>(options.intervalMs));
         }
     }
+    if (options.failProtect == "exit") ForceProtectionFailure();
     TheReport().Line(
         "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
         "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u",
@@ -190,6 +197,7 @@ int Run(const Options& options) {
         state.helps.load(), state.messageBoxes.load());
     demo.Finished(frame);
     TheReport().Close();
+    RecordExitFaults(options.reportPath.c_str());
     return 0;
 }
 

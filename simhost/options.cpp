@@ -131,6 +131,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             ok = value == "tour" || value == "keyboard";
             options.demoScript = value;
             options.demo = true;
+        } else if (name == "--fail-protect") {
+            ok = value == "load" || value == "exit";
+            options.failProtect = value;
         } else if (name == "--keys") {
             KeyRange range;
             ok = ParseKeyRange(value, range);

@@ -24,6 +24,9 @@
 //   --churn                remove and create vehicles all through every frame's pause
 //   --no-decoy             outside the hooked call the pool pointer shows the real pool too
 //   --fail-thread-create   make the C runtime's thread creation fail before loading the plugin
+//   --fail-protect WHEN    make VirtualProtect fail from "load" (before the plugin loads) or
+//                          from "exit" (after the frame loop, so only the exit-time restore
+//                          meets it); the host code stays execute-read, so a write faults
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -70,6 +73,7 @@ struct Options {
     bool churn = false;
     bool decoy = true;
     bool failThreadCreation = false;
+    std::string failProtect;  // empty, "load" or "exit"
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only
     bool demoLive = false;

@@ -20,6 +20,8 @@
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
 //   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
 //   fault CODE ADDRESS THREAD                (unhandled exception; the host dies)
+//   exit_fault CODE ADDRESS                  (an access violation after the end line, caught
+//                                            or not: the plugin's exit-time code faulted)
 //   end frames=N mismatches=N callee_bad=N freed_writes=N offwindow_writes=N decoy_writes=N
 //       flp_main=N flp_other=N helps=N msgboxes=N   (one line)
 

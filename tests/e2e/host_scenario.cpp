@@ -99,6 +99,9 @@ HostScenario& HostScenario::Churn() {
 HostScenario& HostScenario::NoDecoy() {
     return Arg("--no-decoy");
 }
+HostScenario& HostScenario::FailProtection(const std::string& when) {
+    return Arg("--fail-protect", when);
+}
 HostScenario& HostScenario::FailThreadCreation() {
     return Arg("--fail-thread-create");
 }

@@ -48,6 +48,7 @@ class HostScenario {
     HostScenario& Churn();
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
+    HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
     // The settings file's bytes, written into the work directory before the run.
     HostScenario& Ini(const std::string& bytes);
     // Runs the host in this directory instead of the fresh one (no settings file written).

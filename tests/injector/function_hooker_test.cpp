@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host_site.hpp"
 #include "tests/support/allocation_counter.hpp"
@@ -41,6 +44,13 @@ typename H::hook_functor Tracing(const char* name) {
         return next();
     };
 }
+
+// Overwrites the stack below the caller's frame, where a finished pass had its locals.
+void ScribbleStack() {
+    volatile char stack[4096];
+    for (volatile char& c : stack) c = 0x5A;
+}
+void (*volatile scribbleStack)() = ScribbleStack;  // called through a pointer: never inlined
 
 class FunctionHookerTest : public ::testing::Test {
   protected:
@@ -283,7 +293,7 @@ TEST_F(FunctionHookerTest, PassWithOneHookAllocatesNothing) {
     });
     site.Run();  // first-use work, if any, happens here
 
-    const int before = AllocationCount();
+    const auto before = AllocationCount();
     void* result = site.Run();
     EXPECT_EQ(AllocationCount() - before, 0);
     EXPECT_EQ(result, kCalleeResult);
@@ -313,6 +323,170 @@ TEST_F(FunctionHookerTest, ExceptionFromHookNeverReachesHost) {
     ExpectContained<0x7103>(site, false, true);
     ExpectContained<0x7104>(site, true, true);
     EXPECT_EQ(site.bytes(), original);
+}
+
+using injector::attach_outcome;
+
+struct RefusedAttachCase {
+    const char* name;
+    bool nops;         // the site holds no CALL
+    DWORD protection;  // of the site's page while attaching
+    bool failProtect;  // the platform refuses to lift it
+    attach_outcome expected;
+};
+
+// Every way an attach can be refused leaves the site, the hook list and the hooker as they
+// were: the host keeps calling its own callee.
+TEST_F(FunctionHookerTest, RefusedAttachLeavesEverythingAsItWas) {
+    using H = Hooker<0x7201>;
+    const RefusedAttachCase cases[] = {
+        {"not a relative call", true, PAGE_EXECUTE_READWRITE, false,
+         attach_outcome::not_a_relative_call},
+        {"unreadable site", false, PAGE_NOACCESS, false, attach_outcome::unreadable_site},
+        {"protection refused on read-only code", false, PAGE_EXECUTE_READ, true,
+         attach_outcome::protection_refused},
+    };
+    for (const RefusedAttachCase& c : cases) {
+        HostSite local(Callee);
+        if (c.nops) local.Fill(0x90);
+        const auto before = local.bytes();
+        H hooker(local.hostAddress());
+        local.Protect(c.protection);
+        {
+            FakeOs os;
+            os.failProtect = c.failProtect;
+            hooker.attach(Tracing<H>("A"));
+            EXPECT_TRUE(os.flushCalls.empty()) << c.name << ": wrote code";
+        }
+        local.Protect(PAGE_EXECUTE_READ);
+
+        EXPECT_EQ(hooker.outcome(), c.expected) << c.name;
+        EXPECT_FALSE(hooker.is_attached()) << c.name;
+        EXPECT_FALSE(hooker.is_hooking()) << c.name;
+        EXPECT_FALSE(H::manager_type::shared_instance()->is_site_patched()) << c.name;
+        EXPECT_EQ(local.bytes(), before) << c.name;
+        if (c.nops) continue;
+        gTrace.clear();
+        EXPECT_EQ(local.Run(), kCalleeResult) << c.name;
+        EXPECT_EQ(gTrace, "callee;") << c.name;
+    }
+
+    // The manager was left clean: the next site is patched as usual.
+    gTrace.clear();
+    H hooker(site.hostAddress());
+    hooker.attach(Tracing<H>("A"));
+    EXPECT_EQ(hooker.outcome(), attach_outcome::attached);
+    EXPECT_TRUE(hooker.is_attached());
+    site.Run();
+    EXPECT_EQ(gTrace, "A;callee;");
+}
+
+TEST_F(FunctionHookerTest, OutcomeOfEachAttachIsKeptAndCopied) {
+    using H = Hooker<0x7202>;
+    H hooker(site.hostAddress());
+    EXPECT_EQ(hooker.outcome(), attach_outcome::not_tried);
+    hooker.attach(Tracing<H>("A"));
+    EXPECT_EQ(hooker.outcome(), attach_outcome::attached);
+    hooker.attach(H::hook_functor{});
+    EXPECT_EQ(hooker.outcome(), attach_outcome::empty_functor);
+    EXPECT_TRUE(hooker.is_attached()) << "an empty functor took the earlier hook away";
+    H copy(hooker);
+    EXPECT_EQ(copy.outcome(), attach_outcome::empty_functor);
+    site.Run();
+    EXPECT_EQ(gTrace, "A;callee;");
+    EXPECT_STREQ(injector::attach_outcome_name(attach_outcome::protection_refused),
+                 "protection refused");
+}
+
+// The page refuses the write-back: the site keeps calling call_hooks, which then serves the
+// original callee; a later attach reuses the diversion instead of saving it as the original.
+TEST_F(FunctionHookerTest, RefusedRestoreKeepsTheSiteWorking) {
+    using H = Hooker<0x7203>;
+    H hooker(site.hostAddress());
+    hooker.attach(Tracing<H>("A"));
+    site.Protect(PAGE_EXECUTE_READ);
+    {
+        FakeOs os;
+        os.failProtect = true;
+        hooker.undo();
+        EXPECT_TRUE(SiteCallsTrampoline<H>());
+        EXPECT_EQ(site.Run(), kCalleeResult);
+        EXPECT_EQ(gTrace, "callee;");
+
+        gTrace.clear();
+        hooker.attach(Tracing<H>("B"));
+        EXPECT_EQ(hooker.outcome(), attach_outcome::attached);
+        EXPECT_EQ(site.Run(), kCalleeResult);
+        EXPECT_EQ(gTrace, "B;callee;");
+    }
+    hooker.undo();
+    EXPECT_EQ(site.bytes(), original);
+}
+
+// Hooks run where they are stored: a hook's own state lasts from pass to pass.
+TEST_F(FunctionHookerTest, HooksKeepTheirStateAtEveryCount) {
+    using H = Hooker<0x7204>;
+    std::list<H> hookers;
+    std::vector<int> seen;
+    for (int hooks = 1; hooks <= 3; ++hooks) {
+        hookers.emplace_back(site.hostAddress());
+        hookers.back().attach([&seen, passes = 0](H::next_call next) mutable {
+            seen.push_back(++passes);
+            return next();
+        });
+    }
+    for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(site.Run(), kCalleeResult);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(gCalleeCalls, 3);
+}
+
+// A hook may keep its next_call and call it after the pass.
+TEST_F(FunctionHookerTest, KeptNextCallStaysValidAfterThePass) {
+    using H = Hooker<0x7205>;
+    std::optional<H::next_call> kept;
+    H inner(site.hostAddress());
+    H outer(site.hostAddress());
+    inner.attach(Tracing<H>("inner"));
+    outer.attach([&kept](H::next_call next) {
+        kept = next;
+        return reinterpret_cast<void*>(7);
+    });
+    EXPECT_EQ(site.Run(), reinterpret_cast<void*>(7));
+    EXPECT_EQ(gTrace, "");
+
+    scribbleStack();
+
+    EXPECT_EQ((*kept)(), kCalleeResult);
+    EXPECT_EQ(gTrace, "inner;callee;");
+
+    // With the inner hook gone it runs what is left: the original callee.
+    inner.undo();
+    gTrace.clear();
+    EXPECT_EQ((*kept)(), kCalleeResult);
+    EXPECT_EQ(gTrace, "callee;");
+}
+
+TEST_F(FunctionHookerTest, PassAllocatesNothingAtAnyNumberOfHooks) {
+    using H = Hooker<0x7206>;
+    std::list<H> hookers;
+    int hookCalls = 0;
+    // Too big to live inside the function object: a copy of it would allocate.
+    const std::array<void*, 4> ballast{};
+    for (int hooks = 1; hooks <= 8; ++hooks) {
+        hookers.emplace_back(site.hostAddress());
+        hookers.back().attach([&hookCalls, ballast](H::next_call next) {
+            hookCalls += ballast[0] == nullptr ? 1 : 0;
+            return next();
+        });
+        site.Run();  // first-use work, if any, happens here
+        hookCalls = 0;
+
+        const auto before = AllocationCount();
+        void* result = site.Run();
+        EXPECT_EQ(AllocationCount() - before, 0) << hooks << " hooks";
+        EXPECT_EQ(result, kCalleeResult) << hooks << " hooks";
+        EXPECT_EQ(hookCalls, hooks);
+    }
 }
 
 }  // namespace

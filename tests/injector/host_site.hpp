@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "code_buffer.hpp"
-#include "plugin/host_version.hpp"
+#include "injector/host_address.hpp"
 
 // A host call site in a buffer of the test's own: CALL callee; RET. Running it is the host
 // passing through the site once.
@@ -26,12 +26,14 @@ class HostSite {
             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(callee) - (address() + 5)));
     }
     void Fill(std::uint8_t value) { std::memset(buffer_.data(kOffset), value, 5); }
+    // Protection of the site's page, as the host's loader would set it.
+    void Protect(DWORD protection) { buffer_.protect(protection); }
 
     std::uintptr_t address() const { return buffer_.address(kOffset); }
     // The host address whose translation lands on this site.
     std::uint32_t hostAddress() const {
-        return static_cast<std::uint32_t>(address()) - plugin::HostModuleBase() +
-               plugin::kHostPreferredBase;
+        return static_cast<std::uint32_t>(address()) - injector::host_module_base() +
+               injector::host_preferred_base;
     }
     std::array<std::uint8_t, 5> bytes() const {
         std::array<std::uint8_t, 5> out{};

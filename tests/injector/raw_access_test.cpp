@@ -213,4 +213,82 @@ TEST(ReadRaw, ReadsReadOnlyViewWhoseProtectionCannotBeLifted) {
     CloseHandle(section);
 }
 
+struct RefusedWriteCase {
+    const char* name;
+    DWORD protection;
+    bool failProtect;
+    bool written;
+};
+
+// A write goes ahead when the lift worked or the bytes are writable anyway; otherwise it
+// writes nothing, where the old code faulted.
+TEST(WriteRaw, WritesOnlyWhereTheBytesAreWritable) {
+    const RefusedWriteCase cases[] = {
+        {"lift works on read-only code", PAGE_EXECUTE_READ, false, true},
+        {"lift refused on read-only code", PAGE_EXECUTE_READ, true, false},
+        {"lift refused on read-only data", PAGE_READONLY, true, false},
+        {"lift refused on writable code", PAGE_EXECUTE_READWRITE, true, true},
+    };
+    for (const RefusedWriteCase& c : cases) {
+        CodeBuffer buffer;
+        buffer.write(kSite, {1, 2, 3, 4});
+        buffer.protect(c.protection);
+        FakeOs os;
+        os.failProtect = c.failProtect;
+        const std::uint8_t bytes[4] = {9, 9, 9, 9};
+
+        EXPECT_EQ(injector::write_raw(SiteOf(buffer), bytes, 4, true), c.written) << c.name;
+
+        EXPECT_EQ(buffer.data(kSite)[0], c.written ? 9 : 1) << c.name;
+        EXPECT_EQ(os.flushCalls.size(), c.written ? 1u : 0u) << c.name;
+        EXPECT_EQ(buffer.protection(kSite), c.protection) << c.name;
+    }
+}
+
+TEST(WriteCall, RefusedProtectionWritesNothingAndStillReportsTheOldDestination) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {0xE8, 0, 0, 0, 0});
+    buffer.protect(PAGE_EXECUTE_READ);
+    const std::uintptr_t site = SiteOf(buffer);
+    FakeOs os;
+    os.failProtect = true;
+
+    EXPECT_FALSE(injector::store_call(site, site + 0x40));
+    EXPECT_EQ(injector::write_call(site, site + 0x40), site + 5);
+
+    EXPECT_EQ(buffer.read32(kSite + 1), 0u);
+    EXPECT_TRUE(os.flushCalls.empty());
+}
+
+// The real platform refusing the lift: a read-only view of a section cannot become writable,
+// so a write there would fault.
+TEST(WriteRaw, LeavesReadOnlyViewWhoseProtectionCannotBeLiftedAlone) {
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(section, nullptr);
+    auto* writable = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+    auto* readOnly = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(writable, nullptr);
+    ASSERT_NE(readOnly, nullptr);
+    writable[0] = 0xE8;
+
+    const auto at = reinterpret_cast<std::uintptr_t>(readOnly);
+    EXPECT_FALSE(injector::store_call(at, at + 0x100));
+    EXPECT_EQ(writable[0], 0xE8);
+    EXPECT_EQ(writable[1], 0);
+
+    UnmapViewOfFile(readOnly);
+    UnmapViewOfFile(writable);
+    CloseHandle(section);
+}
+
+TEST(RelativeCall, LayoutIsOpcodeThenDisplacement) {
+    const std::uint8_t bytes[5] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
+    injector::relative_call call{};
+    std::memcpy(&call, bytes, sizeof call);
+    EXPECT_EQ(call.opcode, injector::relative_call::opcode_value);
+    EXPECT_EQ(call.displacement, -5);
+    EXPECT_EQ(injector::relative_destination(0x1000, call.displacement), 0x1000u);
+}
+
 }  // namespace

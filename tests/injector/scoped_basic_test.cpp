@@ -136,4 +136,35 @@ TEST_F(ScopedCallTest, FailedLiftStillCapturesAndWritesBack) {
     EXPECT_EQ(os.protectCalls.size(), 2u);
 }
 
+// At exit the code may refuse the write-back: it is skipped, and the bytes stay held so that
+// a later undo, once the page allows it, still writes them.
+TEST_F(ScopedCallTest, RefusedWriteBackIsSkippedAndTheBytesStayHeld) {
+    injector::scoped_call guard;
+    guard.capture(site(), 5, true);
+    Scribble(0xAA);
+    {
+        FakeOs os;
+        os.failProtect = true;
+        guard.undo();
+        EXPECT_EQ(buffer.data(kSite)[0], 0xAA);
+        EXPECT_TRUE(guard.is_holding());
+        EXPECT_TRUE(os.flushCalls.empty());
+    }
+    guard.undo();
+    EXPECT_TRUE(HoldsOriginal());
+    EXPECT_FALSE(guard.is_holding());
+}
+
+TEST_F(ScopedCallTest, DestructionWithRefusedWriteBackTouchesNothing) {
+    FakeOs os;
+    {
+        injector::scoped_call guard;
+        guard.capture(site(), 5, true);
+        Scribble(0xAA);
+        os.failProtect = true;
+    }
+    EXPECT_EQ(buffer.data(kSite)[0], 0xAA);
+    EXPECT_TRUE(os.flushCalls.empty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_os.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "process_host.hpp"
 
@@ -19,6 +20,8 @@ struct HookerLog {
     std::vector<std::uint32_t> attachedSites;
     std::function<void*(std::function<void*()>)> lastHook;
     bool hooking = true;  // what the kept copy reports
+    injector::attach_outcome outcome = injector::attach_outcome::attached;
+    int retained = 0;
 };
 HookerLog gHookers;
 
@@ -34,8 +37,12 @@ class RecordingHooker {
         gHookers.attachedSites.push_back(site);
         gHookers.lastHook = std::move(functor);
     }
-    RecordingHooker& retain() { return *this; }
+    RecordingHooker& retain() {
+        ++gHookers.retained;
+        return *this;
+    }
     bool is_hooking() const { return gHookers.hooking; }
+    injector::attach_outcome outcome() const { return gHookers.outcome; }
 
   private:
     std::uint32_t site;
@@ -103,6 +110,39 @@ TEST_F(BaseEventTest, FirstAddToEitherListPatchesOnceForTheMatchingEntry) {
     event.AddHandler(event.before, [] {});
     EXPECT_EQ(gHookers.attachedSites, std::vector<std::uint32_t>{0x600010});
     EXPECT_TRUE(event.IsHooked());
+}
+
+TEST_F(BaseEventTest, OutcomeOfTheMatchingAttachIsReported) {
+    OneMatch fresh;
+    EXPECT_EQ(fresh.HookOutcome(), injector::attach_outcome::not_tried);
+
+    using NoMatch = RecordingEvent<plugin::RefList<0x600000, kOther, 0, 0, 0>>;
+    NoMatch unmatched;
+    unmatched.AddHandler(unmatched.after, PlainA);
+    EXPECT_EQ(unmatched.HookOutcome(), injector::attach_outcome::not_tried);
+
+    OneMatch matched;
+    matched.AddHandler(matched.after, PlainA);
+    EXPECT_EQ(matched.HookOutcome(), injector::attach_outcome::attached);
+    EXPECT_EQ(gHookers.retained, 1);
+}
+
+TEST_F(BaseEventTest, RefusedAttachIsNotKeptNorReportedHooked) {
+    gHookers.outcome = injector::attach_outcome::protection_refused;
+    OneMatch event;
+    event.AddHandler(event.after, PlainA);
+    EXPECT_EQ(event.HookOutcome(), injector::attach_outcome::protection_refused);
+    EXPECT_EQ(gHookers.retained, 0);
+    EXPECT_FALSE(event.IsHooked());
+}
+
+// A dispatch may be running the handlers while another is added: none of them may move.
+TEST_F(BaseEventTest, AddingHandlersNeverMovesTheOnesAlreadyAdded) {
+    OneMatch event;
+    event.AddHandler(event.after, [] { gTrace += "first;"; });
+    const void* const first = &event.after.front();
+    for (int i = 0; i < 40; ++i) event.AddHandler(event.after, [] {});
+    EXPECT_EQ(&event.after.front(), first);
 }
 
 TEST_F(BaseEventTest, EveryEntryIsTriedInOrder) {
@@ -193,6 +233,33 @@ TEST_F(BaseEventTest, SiteOfOtherBuildKeepsItsBytes) {
     EXPECT_EQ(gTrace, "");
 }
 
+// The host's code is read-only and its protection cannot be lifted: as in an unknown build,
+// the host keeps its own call.
+TEST_F(BaseEventTest, SiteWhoseProtectionIsRefusedKeepsItsBytes) {
+    using SiteEvent =
+        plugin::BaseEventI<injector::function_hooker,
+                           plugin::RefList<process_host::kSiteOnOwnPage, kHost, 0, 0, 0>,
+                           plugin::ArgPick<plugin::ArgTypes<>>, void()>;
+    using SiteHooker =
+        injector::function_hooker<injector::scoped_call, process_host::kSiteOnOwnPage, void*()>;
+    const std::uint8_t* site = process_host::Image().At(process_host::kSiteOnOwnPage);
+    const std::vector<std::uint8_t> before(site, site + 5);
+    process_host::Image().Protect(process_host::kSiteOnOwnPage, PAGE_EXECUTE_READ);
+    SiteEvent event;
+    {
+        FakeOs os;
+        os.failProtect = true;
+        event.AddHandler(event.after, [] { gTrace += "after;"; });
+    }
+
+    EXPECT_EQ(event.HookOutcome(), injector::attach_outcome::protection_refused);
+    EXPECT_FALSE(event.IsHooked());
+    EXPECT_TRUE(SiteHooker::retained_hookers().empty());
+    EXPECT_EQ(std::vector<std::uint8_t>(site, site + 5), before);
+    EXPECT_EQ(process_host::RunSite(process_host::kSiteOnOwnPage), process_host::kCalleeResult);
+    EXPECT_EQ(gTrace, "");
+}
+
 TEST_F(BaseEventTest, HostTickEventHooksTheTickSiteOfBuild1001) {
     plugin::HostTickEvent& event = plugin::hostTickEvent();
     EXPECT_EQ(&event, &plugin::hostTickEvent());
@@ -200,6 +267,7 @@ TEST_F(BaseEventTest, HostTickEventHooksTheTickSiteOfBuild1001) {
     event.AddHandler(event.after, [] { gTrace += "tick;"; });
 
     EXPECT_TRUE(event.IsHooked());
+    EXPECT_EQ(event.HookOutcome(), injector::attach_outcome::attached);
     EXPECT_EQ(process_host::RunSite(process_host::kTickSite), process_host::kCalleeResult);
     EXPECT_EQ(gTrace, "tick;");
     EXPECT_EQ(process_host::calleeCalls, 1);

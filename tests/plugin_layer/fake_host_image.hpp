@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_version.hpp"
+#include "injector/host_address.hpp"
 
 // Address space laid out like a host image loaded at some base other than the preferred one.
 // Pages are reserved only; a page becomes readable when a test puts something on it.
@@ -23,7 +23,7 @@ class FakeHostImage {
     }
 
     std::uint8_t* At(std::uint32_t hostAddress) const {
-        return base_ + (hostAddress - plugin::kHostPreferredBase);
+        return base_ + (hostAddress - injector::host_preferred_base);
     }
 
     // Commits the pages holding [hostAddress, hostAddress + size) as writable code.

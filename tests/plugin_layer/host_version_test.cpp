@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_host_image.hpp"
+#include "injector/host_address.hpp"
 #include "process_host.hpp"
 #include "tests/support/fake_os.hpp"
 
@@ -56,7 +57,7 @@ const ProbeCase kProbeCases[] = {
 TEST(ProbeHostVersion, RunsTheTableInOrderOnBytesAtTheTranslatedAddresses) {
     for (const ProbeCase& c : kProbeCases) {
         FakeHostImage image(kImageSize);
-        ASSERT_NE(image.base(), plugin::kHostPreferredBase);
+        ASSERT_NE(image.base(), injector::host_preferred_base);
         for (const Put& put : c.bytes) image.Put32(put.hostAddress, put.value);
         for (std::uint32_t address : c.noAccess) image.Protect(address, PAGE_NOACCESS);
         EXPECT_EQ(plugin::ProbeHostVersionAt(image.base()), c.expected) << c.name;

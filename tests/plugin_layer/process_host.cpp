@@ -28,7 +28,8 @@ struct ProcessImage : FakeHostImage {
     ProcessImage() : FakeHostImage(0x140000) {
         Commit(0x400000, 0x140000);
         Put32(0x401000, 0x53EC8B55);  // 55 8B EC 53: build 1001
-        for (std::uint32_t site : {kTickSite, kSiteA, kSiteB}) PutCallStub(*this, site);
+        for (std::uint32_t site : {kTickSite, kSiteA, kSiteB, kSiteOnOwnPage})
+            PutCallStub(*this, site);
     }
 };
 

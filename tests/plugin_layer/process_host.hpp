@@ -14,6 +14,7 @@ constexpr std::int32_t kVersion = 1001;
 constexpr std::uint32_t kTickSite = 0x53E981;
 constexpr std::uint32_t kSiteA = 0x500000;
 constexpr std::uint32_t kSiteB = 0x500010;
+constexpr std::uint32_t kSiteOnOwnPage = 0x501000;  // its page's protection is the test's
 
 void* const kCalleeResult = reinterpret_cast<void*>(0x4321);
 extern int calleeCalls;

@@ -22,6 +22,11 @@ bool IsReadable(std::uintptr_t address, std::size_t size) {
     return injector::native_os().is_readable(address, size);
 }
 
+bool IsWritable(std::uintptr_t address, std::size_t size) {
+    ++active->writableQueries;
+    return injector::native_os().is_writable(address, size);
+}
+
 std::uintptr_t ModuleBase() {
     ++active->moduleBaseQueries;
     return active->moduleBase != 0 ? active->moduleBase : injector::native_os().module_base();
@@ -31,7 +36,7 @@ std::uintptr_t ModuleBase() {
 
 FakeOs::FakeOs() : previous_(injector::os()) {
     active = this;
-    injector::set_os({Protect, FlushCode, IsReadable, ModuleBase});
+    injector::set_os({Protect, FlushCode, IsReadable, IsWritable, ModuleBase});
 }
 
 FakeOs::~FakeOs() {

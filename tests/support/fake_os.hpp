@@ -41,6 +41,7 @@ class FakeOs {
     std::vector<ProtectCall> protectCalls;
     std::vector<FlushCall> flushCalls;
     int readableQueries = 0;
+    int writableQueries = 0;
     int moduleBaseQueries = 0;
 
   private:
