@@ -10,6 +10,10 @@ build="${CLANG_BUILD_DIR:-$root/build-clang}"
 
 cd "$root"
 mapfile -t sources < <(find src game plugin injector -name '*.cpp' | sort)
+if [ ${#sources[@]} -eq 0 ]; then
+    echo "lint: no source files found" >&2
+    exit 1
+fi
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 

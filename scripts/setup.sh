@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (when run as root) and starts a quiet Wine server.
-# Sourced by the other scripts; safe to run again. With the argument --with-clang it also installs
-# the second compiler and the lint (clang, clang-tidy, lld), for scripts/lint.sh and
+# Sourced by the other scripts; safe to run again. With the argument --with-clang it also
+# installs the second compiler and the lint (clang, clang-tidy, lld) for scripts/lint.sh and
 # scripts/build_clang.sh.
 set -euo pipefail
 
