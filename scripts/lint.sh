@@ -17,16 +17,24 @@ fi
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 
+# The product's headers, also where the build reaches them through a link in the build tree.
+header_filter="^$root/(.*/)?(src|game|plugin|injector)/[^/]+\$"
+
 # One clang-tidy per file, all cores busy; each writes its own log.
 status=0
 printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -I{} sh -c \
         'clang-tidy-14 --quiet -p "$1" --header-filter="$2" "$3" >"$4/$(echo "$3" | tr / _).log" 2>&1' \
-        lint "$build" "^$root/(src|game|plugin|injector)/" {} "$logs" || status=$?
+        lint "$build" "$header_filter" {} "$logs" || status=$?
 
-# A header's finding shows up once per file that includes it: report it once.
+# A header's finding shows up once per file that includes it, and maybe under a linked path:
+# report it once, under its own path in the tree.
 findings="$(cat "$logs"/*.log | grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error):' |
-            sed "s|^$root/||" | sort -u || true)"
+            while IFS= read -r line; do
+                file="${line%%:*}"
+                real="$(realpath -m "$file")"
+                echo "${real#"$root"/}${line#"$file"}"
+            done | sort -u || true)"
 if [ -n "$findings" ]; then
     echo "$findings"
     echo "lint: $(echo "$findings" | wc -l) finding(s) in ${#sources[@]} files" >&2
