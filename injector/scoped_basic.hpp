@@ -11,7 +11,7 @@ namespace injector {
 // Root of everything that can take back what it did to code.
 class scoped_base {
   public:
-    virtual ~scoped_base() {}
+    virtual ~scoped_base() = default;
     virtual void undo() = 0;
 };
 

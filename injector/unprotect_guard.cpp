@@ -5,9 +5,10 @@
 namespace injector {
 
 unprotect_guard::unprotect_guard(std::uintptr_t address, std::size_t size) noexcept
-    : address(address), size(size) {
-    lifted = os().protect(address, size, page_execute_readwrite, &previous_protection);
-}
+    : address(address),
+      size(size),
+      // previous_protection is declared, and so initialised, before lifted.
+      lifted(os().protect(address, size, page_execute_readwrite, &previous_protection)) {}
 
 unprotect_guard::~unprotect_guard() {
     if (!lifted) return;

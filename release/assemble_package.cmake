@@ -10,7 +10,7 @@
 #   PACKAGE_NAME     name of the package folder and of the archive
 #   OUTPUT_DIR       where the folder and the archive go
 #
-# Result: OUTPUT_DIR/PACKAGE_NAME/ holding ChromyxCars.asi, ChromyxCars.ini and README.txt,
+# Result: OUTPUT_DIR/PACKAGE_NAME/ holding ChromyxCars.dll, ChromyxCars.ini and README.txt,
 # and OUTPUT_DIR/PACKAGE_NAME.zip holding the same three files.
 
 cmake_minimum_required(VERSION 3.20)
@@ -24,7 +24,7 @@ endforeach()
 set(folder ${OUTPUT_DIR}/${PACKAGE_NAME})
 set(archive ${OUTPUT_DIR}/${PACKAGE_NAME}.zip)
 set(log ${OUTPUT_DIR}/${PACKAGE_NAME}.log)
-set(files ChromyxCars.asi ChromyxCars.ini README.txt)
+set(files ChromyxCars.dll ChromyxCars.ini README.txt)
 
 # Start from nothing, so a file left from an earlier run can never be shipped.
 file(REMOVE_RECURSE ${folder})
@@ -43,8 +43,8 @@ function(run_step what)
     endif()
 endfunction()
 
-file(COPY_FILE ${PLUGIN_DLL} ${folder}/ChromyxCars.asi)
-run_step("stripping the plugin" ${STRIP} --strip-all ChromyxCars.asi)
+file(COPY_FILE ${PLUGIN_DLL} ${folder}/ChromyxCars.dll)
+run_step("stripping the plugin" ${STRIP} --strip-all ChromyxCars.dll)
 
 if(NOT DEFINED ENV{WINEDEBUG})
     set(ENV{WINEDEBUG} -all)
@@ -53,7 +53,7 @@ run_step("writing the default settings file" ${EMULATOR} ${INI_WRITER} ChromyxCa
 
 configure_file(${README_TEMPLATE} ${folder}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
-# Flat archive: extracting it into the game's folder installs the plugin. -X leaves out
+# Flat archive: the player copies each file where README.txt says. -X leaves out
 # Unix owners and permissions, which mean nothing to the player.
 run_step("zipping the package" ${ZIP} -q -X ${archive} ${files})
 

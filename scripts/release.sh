@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the player's package from an optimised build: dist/ChromyxCars-<version>/ (the plugin
-# as ChromyxCars.asi, stripped; the default ChromyxCars.ini; README.txt) and
+# as ChromyxCars.dll, stripped; the default ChromyxCars.ini; README.txt) and
 # dist/ChromyxCars-<version>.zip with the same files.
 # Runs the whole test suite on that build first; SKIP_TESTS=1 leaves the tests out.
 # BUILD_DIR (default build-release/) and DIST_DIR (default dist/) choose the folders.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (when run as root) and starts a quiet Wine server.
-# Sourced by the other scripts; safe to run again.
+# Sourced by the other scripts; safe to run again. With the argument --with-clang it also
+# installs the second compiler and the lint (clang, clang-tidy, lld) for scripts/lint.sh and
+# scripts/build_clang.sh.
 set -euo pipefail
 
 need_pkgs=()
@@ -9,6 +11,11 @@ command -v cmake >/dev/null 2>&1 || need_pkgs+=(cmake)
 command -v wine >/dev/null 2>&1 || need_pkgs+=(wine wine32:i386)
 [ -d /usr/src/googletest ] || need_pkgs+=(googletest)
 command -v zip >/dev/null 2>&1 || need_pkgs+=(zip)
+if [ "${1:-}" = --with-clang ]; then
+    command -v clang++-14 >/dev/null 2>&1 || need_pkgs+=(clang-14)
+    command -v clang-tidy-14 >/dev/null 2>&1 || need_pkgs+=(clang-tidy-14)
+    command -v ld.lld-14 >/dev/null 2>&1 || need_pkgs+=(lld-14)
+fi
 if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     case " ${need_pkgs[*]-} " in *" wine32:i386 "*) ;; *) need_pkgs+=(wine32:i386) ;; esac
 fi

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -16,8 +17,8 @@
 namespace {
 
 const std::string kPackageDir = CHROMYX_PACKAGE_DIR;
-const std::string kPluginPath = kPackageDir + "/ChromyxCars.asi";
-const char* const kPackageFiles[] = {"ChromyxCars.asi", "ChromyxCars.ini", "README.txt"};
+const std::string kPluginPath = kPackageDir + "/ChromyxCars.dll";
+const char* const kPackageFiles[] = {"ChromyxCars.dll", "ChromyxCars.ini", "README.txt"};
 
 // The only DLLs a player's system is sure to have that the plugin may use.
 const std::set<std::string> kSystemDlls = {"kernel32.dll", "user32.dll", "msvcrt.dll",
@@ -102,8 +103,8 @@ TEST(PluginDll, VersionResourceHoldsTheBuildsVersion) {
     EXPECT_EQ(info->productVersion, VersionNumbers(CHROMYX_VERSION));
     const std::map<std::string, std::string> expected = {
         {"FileVersion", CHROMYX_VERSION},        {"ProductVersion", CHROMYX_VERSION},
-        {"ProductName", "Chromyx Cars"},         {"InternalName", "ChromyxCars.asi"},
-        {"OriginalFilename", "ChromyxCars.asi"},
+        {"ProductName", "Chromyx Cars"},         {"InternalName", "ChromyxCars.dll"},
+        {"OriginalFilename", "ChromyxCars.dll"},
     };
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(info->strings.count(name) ? info->strings.at(name) : "(missing)", value) << name;
@@ -145,9 +146,18 @@ TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
     const char* const required[] = {
         "Tab+R", "Tab+E",           "Tab+Q",           "[CHROMYX]",     "ENABLE",
         "DELAY", "[KEYCODES]",      "INDEX",           "TOGGLE",        "ADD",
-        "SUB",   "ChromyxCars.asi", "ChromyxCars.ini", CHROMYX_VERSION,
+        "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", CHROMYX_VERSION,
     };
     for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+// The folder is what a player copies from: nothing but the package files, the plugin among
+// them under its DLL name.
+TEST(PackageFolder, HoldsExactlyThePackageFiles) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kPackageDir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>(std::begin(kPackageFiles), std::end(kPackageFiles)));
 }
 
 TEST(PackageArchive, HoldsExactlyThePackageFiles) {
