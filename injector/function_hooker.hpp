@@ -46,6 +46,8 @@ class function_hooker_manager : private Guard {
     function_hooker_manager() = default;
     function_hooker_manager(const function_hooker_manager&) = delete;
     function_hooker_manager& operator=(const function_hooker_manager&) = delete;
+    // The guard's destructor writes back whatever is still held.
+    ~function_hooker_manager() override = default;
 
     static std::shared_ptr<function_hooker_manager> shared_instance() { return instance(); }
 
@@ -233,6 +235,9 @@ class function_hooker_manager : private Guard {
 
 // One hook on one call site; the hook lives as long as the hooker (or the copy it moved to).
 template <class Guard, std::uint32_t DefaultAddress, class FnPtr, class Ret, class... Args>
+// A copy takes the hook over, and a move would mean the same, so copying is all there is: with
+// no move declared, an rvalue copies too.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions)
 class function_hooker_base : public scoped_base {
   public:
     using manager_type = function_hooker_manager<Guard, function_hooker_base, Ret, Args...>;
@@ -289,6 +294,7 @@ template <class Guard, std::uint32_t DefaultAddress, class Prototype>
 class function_hooker;
 
 template <class Guard, std::uint32_t DefaultAddress, class Ret, class... Args>
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions): copying is its base's, see there
 class function_hooker<Guard, DefaultAddress, Ret(Args...)>
     : public function_hooker_base<Guard, DefaultAddress, Ret (*)(Args...), Ret, Args...> {
     using base = function_hooker_base<Guard, DefaultAddress, Ret (*)(Args...), Ret, Args...>;

@@ -60,6 +60,7 @@ std::uintptr_t native_module_base() {
 }
 
 // Constant-initialised, so it is usable during any static initialisation.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): tests replace it
 os_layer current_os{native_protect, native_flush_code, native_is_readable, native_is_writable,
                     native_module_base};
 

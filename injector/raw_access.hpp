@@ -14,6 +14,7 @@ struct relative_call {
     std::int32_t displacement;
 };
 #pragma pack(pop)
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-magic-numbers): this is where the length is stated
 static_assert(sizeof(relative_call) == 5, "a relative CALL is five bytes long");
 
 // Where a relative CALL or JMP at address with this displacement leads (wrapping arithmetic).

@@ -60,6 +60,6 @@ class scoped_basic : public scoped_base {
 };
 
 // Guard of one CALL site: a relative CALL is five bytes long.
-class scoped_call : public scoped_basic<5> {};
+class scoped_call : public scoped_basic<sizeof(relative_call)> {};
 
 }  // namespace injector

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -42,6 +43,10 @@ class BaseEventI {
     BaseEventI() = default;
     BaseEventI(const BaseEventI&) = delete;
     BaseEventI& operator=(const BaseEventI&) = delete;
+    ~BaseEventI() = default;
+
+    // True when the reference list names this host build, so that the event hooks it.
+    static constexpr bool Serves(std::int64_t version) { return ListNames(Refs{}, version); }
 
     // list must be this event's before or after.
     void AddHandler(HandlerList& list, const Handler& handler) {
@@ -56,6 +61,8 @@ class BaseEventI {
     }
 
     // The callee's result reaches the host unchanged, whatever the handlers do.
+    // By value, as the hook hands it over: a chain link is two words and copies without the heap.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     void* Dispatch(NextCall next) {
         for (const Handler& handler : before) handler();
         void* const result = next();
@@ -74,6 +81,16 @@ class BaseEventI {
     HandlerList after;
 
   private:
+    template <std::int64_t... Values>
+    static constexpr bool ListNames(RefList<Values...>, std::int64_t version) {
+        constexpr std::int64_t values[] = {Values..., 0};
+        constexpr std::size_t kEntryLength = 5;  // address, version id, three unused
+        for (std::size_t i = 1; i < sizeof...(Values); i += kEntryLength) {
+            if (values[i] == version) return true;
+        }
+        return false;
+    }
+
     using PlainFunction = Prototype*;
 
     // Only plain functions can be recognised as the same handler.

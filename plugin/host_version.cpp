@@ -15,8 +15,9 @@ struct ProbeTest {
 
 // In the order the tests run; the first match decides.
 constexpr ProbeTest kProbeTable[] = {
-    {0x401000, 0x53EC8B55, 1001}, {0x401000, 0x16197BE9, 1002}, {0x8245BC, 0x000094BF, 1011},
-    {0x8252FC, 0x000094BF, 1101}, {0x82533C, 0x000094BF, 1111}, {0x858D51, 0x3539F633, 3200},
+    {0x401000, 0x53EC8B55, kHostBuild1001}, {0x401000, 0x16197BE9, kHostBuild1002},
+    {0x8245BC, 0x000094BF, 1011},           {0x8252FC, 0x000094BF, 1101},
+    {0x82533C, 0x000094BF, 1111},           {0x858D51, 0x3539F633, 3200},
     {0x858C61, 0x3539F633, 3210},
 };
 

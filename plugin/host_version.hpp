@@ -5,6 +5,10 @@
 // Where the host executable lies in this process, and which build of it is running.
 namespace plugin {
 
+// The two builds whose tick call site is known; the probe names others, which get nothing.
+constexpr std::int32_t kHostBuild1001 = 1001;
+constexpr std::int32_t kHostBuild1002 = 1002;
+
 // The process executable's load address, asked once and kept (injector/host_address.hpp).
 std::uint32_t HostModuleBase();
 

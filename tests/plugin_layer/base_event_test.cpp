@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_os.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "process_host.hpp"
+#include "tests/support/fake_os.hpp"
 
 namespace {
 
@@ -274,3 +274,10 @@ TEST_F(BaseEventTest, HostTickEventHooksTheTickSiteOfBuild1001) {
 }
 
 }  // namespace
+
+// The event hooks exactly the builds its reference list names.
+static_assert(plugin::HostTickEvent::Serves(plugin::kHostBuild1001) &&
+                  plugin::HostTickEvent::Serves(plugin::kHostBuild1002),
+              "the tick event serves builds 1001 and 1002");
+static_assert(!plugin::HostTickEvent::Serves(3200) && !plugin::HostTickEvent::Serves(0),
+              "no other build is served");
