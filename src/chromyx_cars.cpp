@@ -29,14 +29,16 @@ ChromyxCars::ChromyxCars() {
 }
 
 void ChromyxCars::LoadSettings() {
-    const std::string path = kSettingsPath;
-    if (!SettingsFileExists(path)) WriteDefaultSettingsFile(path);
-    enabled = ReadEnabledSetting(path);
-    delayMs = ReadIntSetting(path, kSectionChromyx, "DELAY", 250);
-    keyIndex = ReadIntSetting(path, kSectionKeycodes, "INDEX", 9);
-    keyAdd = ReadIntSetting(path, kSectionKeycodes, "ADD", 69);
-    keySub = ReadIntSetting(path, kSectionKeycodes, "SUB", 81);
-    keyToggle = ReadIntSetting(path, kSectionKeycodes, "TOGGLE", 82);
+    UseSettings(LoadSettingsFile(kSettingsPath).values);
+}
+
+void ChromyxCars::UseSettings(const SettingsValues& values) {
+    enabled = values.enabled;
+    delayMs = values.delayMs;
+    keyIndex = values.keyIndex;
+    keyAdd = values.keyAdd;
+    keySub = values.keySub;
+    keyToggle = values.keyToggle;
 }
 
 void ChromyxCars::RegisterHostTickHandlers() {

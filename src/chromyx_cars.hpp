@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "src/main_thread_pass.hpp"
+#include "src/settings_values.hpp"
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
 // One instance, theChromyxCars, made by the library's static initialisation.
@@ -26,19 +27,20 @@ class ChromyxCars {
     void ApplyDelayChange();
 
     std::int32_t colourIndex = 127;
-    std::atomic<std::int32_t> delayMs{250};
+    std::atomic<std::int32_t> delayMs{kDefaultSettings.delayMs};
     bool addLatch = false;
     bool subLatch = false;
     bool toggleLatch = false;
-    std::atomic<bool> enabled{false};
-    std::int32_t keyAdd = 69;
-    std::int32_t keySub = 81;
-    std::int32_t keyToggle = 82;
-    std::int32_t keyIndex = 9;
+    std::atomic<bool> enabled{kDefaultSettings.enabled};
+    std::int32_t keyAdd = kDefaultSettings.keyAdd;
+    std::int32_t keySub = kDefaultSettings.keySub;
+    std::int32_t keyToggle = kDefaultSettings.keyToggle;
+    std::int32_t keyIndex = kDefaultSettings.keyIndex;
 
     MainThreadPass mainThreadPass;
 
   private:
+    void UseSettings(const SettingsValues& values);
     void RegisterHostTickHandlers();
     void StartWorker();
     bool KeyDown(std::int32_t virtualKey) const;

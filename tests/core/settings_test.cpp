@@ -16,7 +16,7 @@ namespace {
 
 class SettingsFile : public ::testing::Test {
   protected:
-    static LoadedSettings Load() { return LoadSettingsHere(); }
+    static SettingsValues Load() { return LoadSettingsHere(); }
     static const std::vector<MessageBoxRecorder::Call>& messageBoxes() {
         return MessageBoxRecorder::calls();
     }
@@ -39,7 +39,7 @@ TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
 TEST_F(SettingsFile, ExistingFileIsNeverRewrittenByTheLoad) {
     const std::string own = "; mine\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
     WriteWholeFile("ChromyxCars.ini", own);
-    EXPECT_EQ(Load(), (LoadedSettings{true, 40, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 40, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), own);
 }
 
@@ -100,13 +100,43 @@ TEST_F(SettingsFile, InvalidKeyDoesNotStopTheRemainingKeys) {
     WriteWholeFile("ChromyxCars.ini",
                    "[CHROMYX]\r\nENABLE=true\r\nDELAY=soon\r\n"
                    "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
-    EXPECT_EQ(Load(), (LoadedSettings{true, 250, 9, 70, 81, 0}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 250, 9, 70, 81, 0}));
+}
+
+// What the start-up log is told: which values fell back to their default, and the text found.
+TEST_F(SettingsFile, LoadRecordsEveryValueReplacedByItsDefault) {
+    WriteWholeFile("ChromyxCars.ini",
+                   "[CHROMYX]\r\nENABLE=True\r\nDELAY=soon\r\n"
+                   "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
+    const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(load.file, SettingsFileState::kFound);
+    EXPECT_EQ(load.values, (SettingsValues{false, 250, 9, 70, 81, 0}));
+    std::vector<std::string> replaced;
+    for (const ReplacedValue& value : load.replaced) {
+        replaced.push_back(std::string(value.key) + "=" + value.found);
+    }
+    // TOGGLE=0x20 reads as 0: a number, so not replaced.
+    EXPECT_EQ(replaced,
+              (std::vector<std::string>{"ENABLE=True", "DELAY=soon", "INDEX=", "SUB=99999999999"}));
+}
+
+TEST_F(SettingsFile, MissingKeysAndPlainValuesAreNotReportedAsReplaced) {
+    for (const std::string content :
+         {"", "[CHROMYX]\r\nENABLE=false\r\n", "[CHROMYX]\r\nENABLE=true\r\nDELAY=-5\r\n"}) {
+        WriteWholeFile("ChromyxCars.ini", content);
+        EXPECT_TRUE(LoadSettingsFile(kSettingsPath).replaced.empty()) << content;
+    }
+    ASSERT_TRUE(::DeleteFileA("ChromyxCars.ini"));
+    const SettingsLoad fresh = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(fresh.file, SettingsFileState::kWrittenFresh);
+    EXPECT_TRUE(fresh.replaced.empty());
+    EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kFound);
 }
 
 TEST_F(SettingsFile, CustomKeyCodesLoad) {
     WriteWholeFile("ChromyxCars.ini",
                    "[KEYCODES]\r\nINDEX=17\r\nADD=107\r\nSUB=109\r\nTOGGLE=-3\r\n");
-    EXPECT_EQ(Load(), (LoadedSettings{false, 250, 17, 107, 109, -3}));
+    EXPECT_EQ(Load(), (SettingsValues{false, 250, 17, 107, 109, -3}));
 }
 
 TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
@@ -136,7 +166,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
     SaveDelay(75);
     SaveEnabled(true);
-    EXPECT_EQ(Load(), (LoadedSettings{true, 75, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 75, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").rfind("; comment\r\n", 0), 0u);
 }
 
@@ -155,7 +185,7 @@ TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
     ::GetCurrentDirectoryA(MAX_PATH, previous);
     // Even root may not create files there.
     ASSERT_TRUE(::SetCurrentDirectoryA("Z:\\sys"));
-    const LoadedSettings loaded = LoadSettingsHere();
+    const SettingsValues loaded = LoadSettingsHere();
     ::SetCurrentDirectoryA(previous);
 
     const auto& boxes = MessageBoxRecorder::calls();
