@@ -19,6 +19,7 @@
 #include "simhost/host_code.hpp"
 #include "simhost/host_space.hpp"
 #include "simhost/host_state.hpp"
+#include "simhost/ini_lock.hpp"
 #include "simhost/keyboard_script.hpp"
 #include "simhost/options.hpp"
 #include "simhost/report.hpp"
@@ -162,6 +163,7 @@ int Run(const Options& options) {
     demo.Loaded(code.callSite(), plugin);
 
     FrameChecks checks;
+    IniLock iniLock(options.iniLocks);
     const std::int64_t started = NowMicros();
     std::int32_t frame = 0;
     for (;; ++frame) {
@@ -172,6 +174,7 @@ int Run(const Options& options) {
             break;
         }
         if (!demo.BeforeFrame(frame)) break;
+        iniLock.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, keys, code, world, checks);
         demo.Frame(frame);

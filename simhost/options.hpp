@@ -24,6 +24,8 @@
 //   --churn                remove and create vehicles all through every frame's pause
 //   --no-decoy             outside the hooked call the pool pointer shows the real pool too
 //   --fail-thread-create   make the C runtime's thread creation fail before loading the plugin
+//   --lock-ini F1-F2       hold the settings file open without sharing during frames F1..F2
+//                          (or F1 alone; repeatable), so that the plugin cannot write it
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -44,6 +46,11 @@ struct KeyRange {
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 0;
     std::vector<int> keys;
+};
+
+struct FrameRange {
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
 };
 
 struct CountChange {
@@ -70,6 +77,7 @@ struct Options {
     bool churn = false;
     bool decoy = true;
     bool failThreadCreation = false;
+    std::vector<FrameRange> iniLocks;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only
     bool demoLive = false;

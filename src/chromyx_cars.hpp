@@ -44,6 +44,8 @@ class ChromyxCars {
     void RegisterHostTickHandlers();
     void StartWorker();
     bool KeyDown(std::int32_t virtualKey) const;
+    // Shows a chord's message; `saved` tells whether its write-back reached the file.
+    void ConfirmChord(const char* message, bool saved);
 };
 
 extern ChromyxCars theChromyxCars;

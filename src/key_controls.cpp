@@ -9,7 +9,9 @@
 
 namespace {
 constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
-}
+// Follows a chord's message when its write-back failed: the change lasts only this session.
+constexpr char kNotSavedNotice[] = " ~r~(not saved)";
+}  // namespace
 
 bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
     return platform::Platform().getKeyState(virtualKey) < 0;
@@ -19,14 +21,12 @@ void ChromyxCars::HandleKeys() {
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;
-        game::ShowHelpText("Chromyx Cars: ~r~DISABLED");
-        SaveEnabled(false);
+        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(false));
     }
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
-        game::ShowHelpText("Chromyx Cars: ~g~ENABLED");
-        SaveEnabled(true);
+        ConfirmChord("Chromyx Cars: ~g~ENABLED", SaveEnabled(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 
@@ -47,8 +47,16 @@ void ChromyxCars::HandleKeys() {
 
 void ChromyxCars::ApplyDelayChange() {
     const std::int32_t delay = delayMs;
-    SaveDelay(delay);
+    const bool saved = SaveDelay(delay);
     const std::string message = std::string("Color change delay: ~") +
                                 (delay <= kHighlightAbove ? "r~" : "g~") + ToDecimalText(delay);
-    game::ShowHelpText(message.c_str());
+    ConfirmChord(message.c_str(), saved);
+}
+
+void ChromyxCars::ConfirmChord(const char* message, bool saved) {
+    if (saved) {
+        game::ShowHelpText(message);
+        return;
+    }
+    game::ShowHelpText((std::string(message) + kNotSavedNotice).c_str());
 }

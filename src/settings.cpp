@@ -131,13 +131,13 @@ bool WriteDefaultSettingsFile(const std::string& path) {
     return true;
 }
 
-void SaveEnabled(bool enabled) {
-    platform::Platform().writeProfileString(kEnableKey.section, kEnableKey.name,
-                                            EnabledText(enabled), kSettingsPath);
+bool SaveEnabled(bool enabled) {
+    return platform::Platform().writeProfileString(kEnableKey.section, kEnableKey.name,
+                                                   EnabledText(enabled), kSettingsPath);
 }
 
-void SaveDelay(std::int32_t delayMs) {
+bool SaveDelay(std::int32_t delayMs) {
     const std::string text = ToDecimalText(delayMs);
-    platform::Platform().writeProfileString(kDelayKey.section, kDelayKey.name, text.c_str(),
-                                            kSettingsPath);
+    return platform::Platform().writeProfileString(kDelayKey.section, kDelayKey.name, text.c_str(),
+                                                   kSettingsPath);
 }

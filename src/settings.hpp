@@ -33,5 +33,6 @@ bool SettingsFileExists(const std::string& path);
 std::string DefaultSettingsText();
 // True when the whole default file was written; otherwise the player saw an error box.
 bool WriteDefaultSettingsFile(const std::string& path);
-void SaveEnabled(bool enabled);
-void SaveDelay(std::int32_t delayMs);
+// True when the file now holds the value.
+bool SaveEnabled(bool enabled);
+bool SaveDelay(std::int32_t delayMs);

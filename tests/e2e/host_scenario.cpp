@@ -102,6 +102,10 @@ HostScenario& HostScenario::FailThreadCreation() {
     return Arg("--fail-thread-create");
 }
 
+HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
+    return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
+}
+
 HostScenario& HostScenario::Ini(const std::string& bytes) {
     writeIni_ = true;
     ini_ = bytes;

@@ -48,6 +48,8 @@ class HostScenario {
     HostScenario& Churn();
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
+    // The settings file held open without sharing during these frames.
+    HostScenario& LockIni(int firstFrame, int lastFrame);
     // The settings file's bytes, written into the work directory before the run.
     HostScenario& Ini(const std::string& bytes);
     // Runs the host in this directory instead of the fresh one (no settings file written).

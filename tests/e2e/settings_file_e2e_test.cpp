@@ -54,7 +54,8 @@ TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
     EXPECT_FALSE(run.iniExists);
 
     ASSERT_EQ(run.report.helpTexts.size(), 1u);
-    EXPECT_EQ(run.report.helpTexts[0].text, "Chromyx Cars: ~g~ENABLED");
+    // Switched on, but the write-back has nowhere to go either.
+    EXPECT_EQ(run.report.helpTexts[0].text, "Chromyx Cars: ~g~ENABLED ~r~(not saved)");
     EXPECT_EQ(run.report.helpTexts[0].frame, 5);
     // Off until the chord (ENABLE default false), then the first pass writes 127.
     ASSERT_FALSE(run.report.colourChanges.empty());
