@@ -1,12 +1,11 @@
 #include "src/settings.hpp"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "src/decimal_text.hpp"
 #include "src/platform.hpp"
+#include "src/text_file.hpp"
 
 namespace {
 
@@ -25,10 +24,6 @@ constexpr char kStockKeysLineStart[] =
 constexpr char kChordLine[] =
     "; The Index key needs to get pressed with a second function key which is add, sub or "
     "toggle.";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct ValueBuffer {
     char text[kValueBufferSize];
@@ -118,17 +113,14 @@ std::string DefaultSettingsText() {
 }
 
 bool WriteDefaultSettingsFile(const std::string& path) {
-    const std::string text = DefaultSettingsText();
-    // A C stream in text mode ("w"): each newline reaches the file as CR LF. It costs the
-    // plugin a fraction of what the iostream machinery would.
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-    if (!file) {
-        const std::string message = "Failed to create INI file: " + path;
-        platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
-        return false;
-    }
-    std::fputs(text.c_str(), file.get());
-    return true;
+    const TextFileWrite result = WriteTextFile(path.c_str(), DefaultSettingsText());
+    if (result == TextFileWrite::kWritten) return true;
+    // A partial file would be read as the player's own and never be completed: remove it,
+    // so that the next start tries again.
+    if (result == TextFileWrite::kFailed) platform::Platform().removeFile(path.c_str());
+    const std::string message = "Failed to create INI file: " + path;
+    platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
+    return false;
 }
 
 bool SaveEnabled(bool enabled) {

@@ -179,6 +179,54 @@ TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
     EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
+// The default file's open, write or close fails (a full disk shows at the write or only at the
+// close, when the stream's buffer goes out): the player sees the error box, no partial file
+// stays behind, and the next start writes the whole file.
+TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
+    enum Failing { kOpen, kWrite, kClose };
+    static Failing failing;
+    const struct {
+        const char* name;
+        Failing failing;
+    } cases[] = {{"open", kOpen}, {"write", kWrite}, {"close", kClose}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failing = c.failing;
+        platform::Api& api = platform::Platform();
+        api.openTextFile = [](const char* path, bool append) -> void* {
+            return failing == kOpen ? nullptr : platform::SystemApi().openTextFile(path, append);
+        };
+        // Half the bytes reach the file, as on a disk that fills up.
+        api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
+            if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
+            platform::SystemApi().writeFile(file, bytes, size / 2);
+            return false;
+        };
+        api.closeFile = [](void* file) {
+            return platform::SystemApi().closeFile(file) && failing != kClose;
+        };
+        MessageBoxRecorder::calls().clear();
+
+        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+        EXPECT_EQ(load.file, SettingsFileState::kNotWritten);
+        EXPECT_EQ(load.values, kDefaultSettings);
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+        EXPECT_EQ(messageBoxes()[0].caption, "Error");
+        EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
+        EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+
+        // The next start, with a working disk.
+        api.openTextFile = platform::SystemApi().openTextFile;
+        api.writeFile = platform::SystemApi().writeFile;
+        api.closeFile = platform::SystemApi().closeFile;
+        EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kWrittenFresh);
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
+        EXPECT_EQ(messageBoxes().size(), 1u);
+        ASSERT_TRUE(::DeleteFileA("ChromyxCars.ini"));
+    }
+}
+
 TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
     const MessageBoxRecorder recorder;
     char previous[MAX_PATH];
