@@ -25,6 +25,7 @@ ChromyxCars::ChromyxCars() {
     try {
         StartWorker();
     } catch (...) {
+        cyclingUnavailable = true;
     }
 }
 

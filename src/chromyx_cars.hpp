@@ -38,6 +38,8 @@ class ChromyxCars {
     std::int32_t keyIndex = kDefaultSettings.keyIndex;
 
     MainThreadPass mainThreadPass;
+    // The worker could not start: nothing cycles the colours in this process.
+    bool cyclingUnavailable = false;
 
   private:
     void UseSettings(const SettingsValues& values);

@@ -11,6 +11,8 @@ namespace {
 constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
 // Follows a chord's message when its write-back failed: the change lasts only this session.
 constexpr char kNotSavedNotice[] = " ~r~(not saved)";
+// Switching on without a worker: the choice is saved for the next start, but nothing cycles.
+constexpr char kUnavailableText[] = "Chromyx Cars: ~r~cycling unavailable this session";
 }  // namespace
 
 bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
@@ -26,7 +28,8 @@ void ChromyxCars::HandleKeys() {
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
-        ConfirmChord("Chromyx Cars: ~g~ENABLED", SaveEnabled(true));
+        ConfirmChord(cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
+                     SaveEnabled(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 

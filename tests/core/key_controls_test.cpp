@@ -119,4 +119,31 @@ TEST_F(KeyControls, TheNoticeFollowsEachChordsOwnWrite) {
                                                "Color change delay: ~r~250"}));
 }
 
+// Without a worker, switching on still flips and saves ENABLE but says that nothing will
+// cycle; everything else reads as usual.
+TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
+    cars.cyclingUnavailable = true;
+    Press({kIndex, kToggle});
+    Press({kIndex, kAdd});
+    Press({kIndex, kSub});
+    Press({kIndex, kToggle});
+    writeSucceeds = false;
+    Press({kIndex, kToggle});
+    EXPECT_TRUE(cars.enabled);
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
+                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini",
+                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini",
+                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini",
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
+                      }));
+    EXPECT_EQ(helps, (std::vector<std::string>{
+                         "Chromyx Cars: ~r~cycling unavailable this session",
+                         "Color change delay: ~g~300",
+                         "Color change delay: ~r~250",
+                         "Chromyx Cars: ~r~DISABLED",
+                         "Chromyx Cars: ~r~cycling unavailable this session ~r~(not saved)",
+                     }));
+}
+
 }  // namespace

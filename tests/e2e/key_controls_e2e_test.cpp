@@ -326,5 +326,23 @@ TEST(KeyControlsEndToEnd, ChordsWhoseWriteBackFailsSayTheChangeWasNotSaved) {
     EXPECT_TRUE(hasLine(runs[1], "ini_lock 11 released"));
 }
 
+// The worker thread could not be created: switching on is still saved for the next start, but
+// says that nothing will cycle in this session; the other chords read as usual.
+TEST(KeyControlsEndToEnd, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
+    const std::vector<Press> presses = {{3, 4, {kIndex, kToggle}},
+                                        {7, 8, {kIndex, kAdd}},
+                                        {11, 12, {kIndex, kToggle}},
+                                        {15, 16, {kIndex, kToggle}}};
+    auto scenario = Scenario(SettingsFile("false", "250"), presses, 20);
+    scenario->FailThreadCreation();
+    const HostRun run = scenario->Run();
+    const auto& lines = run.report.lines;
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "forced_failure _beginthreadex"), lines.end());
+    const std::string unavailable = "Chromyx Cars: ~r~cycling unavailable this session";
+    ExpectRun(run, {{3, unavailable}, {7, Delay("~g~300")}, {11, Disabled()}, {15, unavailable}},
+              SettingsFile("true", "300"));
+    EXPECT_TRUE(run.report.colourChanges.empty());
+}
+
 }  // namespace
 }  // namespace e2e
