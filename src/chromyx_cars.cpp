@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "plugin/host_tick_event.hpp"
 #include "src/platform.hpp"
+#include "src/served_builds.hpp"
 #include "src/settings.hpp"
+#include "src/startup_log.hpp"
 
 ChromyxCars::ChromyxCars() {
     // This runs inside the loader's call into the library: nothing may escape into the host,
@@ -27,10 +30,15 @@ ChromyxCars::ChromyxCars() {
     } catch (...) {
         cyclingUnavailable = true;
     }
+    try {
+        WriteStartupLog();
+    } catch (...) {
+    }
 }
 
 void ChromyxCars::LoadSettings() {
-    UseSettings(LoadSettingsFile(kSettingsPath).values);
+    settingsLoad_ = LoadSettingsFile(kSettingsPath);
+    UseSettings(settingsLoad_.values);
 }
 
 void ChromyxCars::UseSettings(const SettingsValues& values) {
@@ -58,6 +66,23 @@ void ChromyxCars::RegisterHostTickHandlers() {
     std::function<void()> passHandler = [this] { mainThreadPass.Serve(); };
     event.AddHandler(event.after, passHandler);
     mainThreadPass.SetServed(event.IsHooked());
+}
+
+void ChromyxCars::WriteStartupLog() {
+    StartupFacts facts;
+    facts.hostBuild = plugin::HostVersion();
+    facts.buildServed = IsServedBuild(facts.hostBuild);
+    if (plugin::hostTickEvent().IsHooked()) {
+        facts.callSite = CallSiteOutcome::kDiverted;
+    } else {
+        facts.callSite =
+            facts.buildServed ? CallSiteOutcome::kNotDiverted : CallSiteOutcome::kBuildNotServed;
+    }
+    facts.settingsFile = settingsLoad_.file;
+    facts.values = {enabled, delayMs, keyIndex, keyAdd, keySub, keyToggle};
+    facts.replaced = std::move(settingsLoad_.replaced);
+    facts.workerStarted = !cyclingUnavailable;
+    log.Start(StartupLogText(facts));
 }
 
 void ChromyxCars::StartWorker() {

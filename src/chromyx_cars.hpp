@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "src/main_thread_pass.hpp"
+#include "src/plugin_log.hpp"
+#include "src/settings.hpp"
 #include "src/settings_values.hpp"
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
@@ -40,14 +42,18 @@ class ChromyxCars {
     MainThreadPass mainThreadPass;
     // The worker could not start: nothing cycles the colours in this process.
     bool cyclingUnavailable = false;
+    PluginLog log;
 
   private:
     void UseSettings(const SettingsValues& values);
     void RegisterHostTickHandlers();
     void StartWorker();
+    void WriteStartupLog();
     bool KeyDown(std::int32_t virtualKey) const;
-    // Shows a chord's message; `saved` tells whether its write-back reached the file.
-    void ConfirmChord(const char* message, bool saved);
+    // Shows a chord's message; `saved` tells whether its write-back of `value` reached the file.
+    void ConfirmChord(const char* message, bool saved, const SettingKey& key, const char* value);
+
+    SettingsLoad settingsLoad_;  // what the load found, for the start-up log
 };
 
 extern ChromyxCars theChromyxCars;

@@ -6,6 +6,7 @@
 #include "src/delay_steps.hpp"
 #include "src/platform.hpp"
 #include "src/settings.hpp"
+#include "src/startup_log.hpp"
 
 namespace {
 constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
@@ -23,13 +24,14 @@ void ChromyxCars::HandleKeys() {
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;
-        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(false));
+        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(false), kEnableKey,
+                     EnabledText(false));
     }
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
         ConfirmChord(cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
-                     SaveEnabled(true));
+                     SaveEnabled(true), kEnableKey, EnabledText(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 
@@ -51,15 +53,18 @@ void ChromyxCars::HandleKeys() {
 void ChromyxCars::ApplyDelayChange() {
     const std::int32_t delay = delayMs;
     const bool saved = SaveDelay(delay);
-    const std::string message = std::string("Color change delay: ~") +
-                                (delay <= kHighlightAbove ? "r~" : "g~") + ToDecimalText(delay);
-    ConfirmChord(message.c_str(), saved);
+    const std::string value = ToDecimalText(delay);
+    const std::string message =
+        std::string("Color change delay: ~") + (delay <= kHighlightAbove ? "r~" : "g~") + value;
+    ConfirmChord(message.c_str(), saved, kDelayKey, value.c_str());
 }
 
-void ChromyxCars::ConfirmChord(const char* message, bool saved) {
+void ChromyxCars::ConfirmChord(const char* message, bool saved, const SettingKey& key,
+                               const char* value) {
     if (saved) {
         game::ShowHelpText(message);
         return;
     }
     game::ShowHelpText((std::string(message) + kNotSavedNotice).c_str());
+    log.Add(NotSavedLogLine(key, value));
 }
