@@ -9,6 +9,7 @@
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
+#include "temp_directory.hpp"
 
 namespace {
 
@@ -117,6 +118,22 @@ TEST_F(KeyControls, TheNoticeFollowsEachChordsOwnWrite) {
     EXPECT_EQ(helps, (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)",
                                                "Color change delay: ~g~300 ~r~(not saved)",
                                                "Color change delay: ~r~250"}));
+}
+
+// The log learns which change the file did not take; a saved change adds nothing.
+TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
+    const TempCurrentDirectory dir;
+    ASSERT_TRUE(cars.log.Start("start\n"));
+    Press({kIndex, kToggle});
+    writeSucceeds = false;
+    Press({kIndex, kAdd});
+    Press({kIndex, kToggle});
+    writeSucceeds = true;
+    Press({kIndex, kToggle});
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.log"),
+              "start\r\n"
+              "Not saved: DELAY=300 (the settings file could not be written)\r\n"
+              "Not saved: ENABLE=false (the settings file could not be written)\r\n");
 }
 
 // Without a worker, switching on still flips and saves ENABLE but says that nothing will
