@@ -150,6 +150,7 @@ HostRun HostScenario::Run() const {
     support::ReadWholeFile(reportPath, reportText);
     run.report = ParseHostReport(reportText);
     run.iniExists = support::ReadWholeFile(iniPath, run.iniAfter);
+    run.logExists = support::ReadWholeFile(workDir_ + "\\ChromyxCars.log", run.logAfter);
     return run;
 }
 

@@ -27,6 +27,8 @@ struct HostRun {
     HostReport report;
     bool iniExists = false;
     std::string iniAfter;  // the settings file's bytes after the run
+    bool logExists = false;
+    std::string logAfter;  // the plugin's log after the run
 };
 
 class HostScenario {

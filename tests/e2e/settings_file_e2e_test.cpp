@@ -52,6 +52,7 @@ TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
     EXPECT_EQ(run.report.messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
     EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
     EXPECT_FALSE(run.iniExists);
+    EXPECT_FALSE(run.logExists) << "nor a log";
 
     ASSERT_EQ(run.report.helpTexts.size(), 1u);
     // Switched on, but the write-back has nowhere to go either.
