@@ -20,6 +20,7 @@
 #include "simhost/host_services.hpp"
 #include "simhost/host_space.hpp"
 #include "simhost/host_state.hpp"
+#include "simhost/ini_lock.hpp"
 #include "simhost/keyboard_script.hpp"
 #include "simhost/options.hpp"
 #include "simhost/report.hpp"
@@ -169,6 +170,7 @@ int Run(const Options& options) {
     demo.Loaded(code.callSite(), plugin);
 
     FrameChecks checks;
+    IniLock iniLock(options.iniLocks);
     const std::int64_t started = NowMicros();
     std::int32_t frame = 0;
     for (;; ++frame) {
@@ -179,6 +181,7 @@ int Run(const Options& options) {
             break;
         }
         if (!demo.BeforeFrame(frame)) break;
+        iniLock.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, keys, code, world, checks);
         demo.Frame(frame);

@@ -63,6 +63,18 @@ bool ParseCountChange(const std::string& text, CountChange& change) {
            ParseInt(text.substr(colon + 1), change.slotCount);
 }
 
+// "F1-F2" or "F"
+bool ParseFrameRange(const std::string& text, FrameRange& range) {
+    const auto dash = text.find('-', 1);
+    if (dash == std::string::npos) {
+        if (!ParseInt(text, range.firstFrame)) return false;
+        range.lastFrame = range.firstFrame;
+        return true;
+    }
+    return ParseInt(text.substr(0, dash), range.firstFrame) &&
+           ParseInt(text.substr(dash + 1), range.lastFrame);
+}
+
 // "F1-F2:VK+VK" or "F:VK"
 bool ParseKeyRange(const std::string& text, KeyRange& range) {
     const auto colon = text.find(':');
@@ -138,6 +150,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             KeyRange range;
             ok = ParseKeyRange(value, range);
             options.keys.push_back(range);
+        } else if (name == "--lock-ini") {
+            FrameRange range;
+            ok = ParseFrameRange(value, range);
+            options.iniLocks.push_back(range);
         } else {
             tookValue = false;
             if (name == "--null-objects") {

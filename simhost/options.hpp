@@ -27,6 +27,8 @@
 //   --fail-protect WHEN    make VirtualProtect fail from "load" (before the plugin loads) or
 //                          from "exit" (after the frame loop, so only the exit-time restore
 //                          meets it); the host code stays execute-read, so a write faults
+//   --lock-ini F1-F2       hold the settings file open without sharing during frames F1..F2
+//                          (or F1 alone; repeatable), so that the plugin cannot write it
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -47,6 +49,11 @@ struct KeyRange {
     std::int32_t firstFrame = 0;
     std::int32_t lastFrame = 0;
     std::vector<int> keys;
+};
+
+struct FrameRange {
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
 };
 
 struct CountChange {
@@ -74,6 +81,7 @@ struct Options {
     bool decoy = true;
     bool failThreadCreation = false;
     std::string failProtect;  // empty, "load" or "exit"
+    std::vector<FrameRange> iniLocks;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only
     bool demoLive = false;

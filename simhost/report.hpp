@@ -19,6 +19,7 @@
 //   decoy_write FRAME SLOT
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
 //   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
+//   ini_lock FRAME held|released|failed [error=N]   (--lock-ini; before that frame)
 //   fault CODE ADDRESS THREAD                (unhandled exception; the host dies)
 //   exit_fault CODE ADDRESS                  (an access violation after the end line, caught
 //                                            or not: the plugin's exit-time code faulted)

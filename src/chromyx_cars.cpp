@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "plugin/host_tick_event.hpp"
 #include "src/platform.hpp"
 #include "src/settings.hpp"
+#include "src/startup_log.hpp"
 
 ChromyxCars::ChromyxCars() {
     // This runs inside the loader's call into the library: nothing may escape into the host,
@@ -25,18 +27,26 @@ ChromyxCars::ChromyxCars() {
     try {
         StartWorker();
     } catch (...) {
+        cyclingUnavailable = true;
+    }
+    try {
+        WriteStartupLog();
+    } catch (...) {
     }
 }
 
 void ChromyxCars::LoadSettings() {
-    const std::string path = kSettingsPath;
-    if (!SettingsFileExists(path)) WriteDefaultSettingsFile(path);
-    enabled = ReadEnabledSetting(path);
-    delayMs = ReadIntSetting(path, kSectionChromyx, "DELAY", 250);
-    keyIndex = ReadIntSetting(path, kSectionKeycodes, "INDEX", 9);
-    keyAdd = ReadIntSetting(path, kSectionKeycodes, "ADD", 69);
-    keySub = ReadIntSetting(path, kSectionKeycodes, "SUB", 81);
-    keyToggle = ReadIntSetting(path, kSectionKeycodes, "TOGGLE", 82);
+    settingsLoad_ = LoadSettingsFile(kSettingsPath);
+    UseSettings(settingsLoad_.values);
+}
+
+void ChromyxCars::UseSettings(const SettingsValues& values) {
+    enabled = values.enabled;
+    delayMs = values.delayMs;
+    keyIndex = values.keyIndex;
+    keyAdd = values.keyAdd;
+    keySub = values.keySub;
+    keyToggle = values.keyToggle;
 }
 
 void ChromyxCars::RegisterHostTickHandlers() {
@@ -55,6 +65,18 @@ void ChromyxCars::RegisterHostTickHandlers() {
     std::function<void()> passHandler = [this] { mainThreadPass.Serve(); };
     event.AddHandler(event.after, passHandler);
     mainThreadPass.SetServed(event.IsHooked());
+}
+
+void ChromyxCars::WriteStartupLog() {
+    StartupFacts facts;
+    facts.hostBuild = plugin::HostVersion();
+    facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
+    facts.callSite = CallSiteOutcomeOf(plugin::hostTickEvent().HookOutcome());
+    facts.settingsFile = settingsLoad_.file;
+    facts.values = {enabled, delayMs, keyIndex, keyAdd, keySub, keyToggle};
+    facts.replaced = std::move(settingsLoad_.replaced);
+    facts.workerStarted = !cyclingUnavailable;
+    log.Start(StartupLogText(facts));
 }
 
 void ChromyxCars::StartWorker() {

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "src/main_thread_pass.hpp"
+#include "src/plugin_log.hpp"
+#include "src/settings.hpp"
+#include "src/settings_values.hpp"
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
 // One instance, theChromyxCars, made by the library's static initialisation.
@@ -26,22 +29,31 @@ class ChromyxCars {
     void ApplyDelayChange();
 
     std::int32_t colourIndex = 127;
-    std::atomic<std::int32_t> delayMs{250};
+    std::atomic<std::int32_t> delayMs{kDefaultSettings.delayMs};
     bool addLatch = false;
     bool subLatch = false;
     bool toggleLatch = false;
-    std::atomic<bool> enabled{false};
-    std::int32_t keyAdd = 69;
-    std::int32_t keySub = 81;
-    std::int32_t keyToggle = 82;
-    std::int32_t keyIndex = 9;
+    std::atomic<bool> enabled{kDefaultSettings.enabled};
+    std::int32_t keyAdd = kDefaultSettings.keyAdd;
+    std::int32_t keySub = kDefaultSettings.keySub;
+    std::int32_t keyToggle = kDefaultSettings.keyToggle;
+    std::int32_t keyIndex = kDefaultSettings.keyIndex;
 
     MainThreadPass mainThreadPass;
+    // The worker could not start: nothing cycles the colours in this process.
+    bool cyclingUnavailable = false;
+    PluginLog log;
 
   private:
+    void UseSettings(const SettingsValues& values);
     void RegisterHostTickHandlers();
     void StartWorker();
+    void WriteStartupLog();
     bool KeyDown(std::int32_t virtualKey) const;
+    // Shows a chord's message; `saved` tells whether its write-back of `value` reached the file.
+    void ConfirmChord(const char* message, bool saved, const SettingKey& key, const char* value);
+
+    SettingsLoad settingsLoad_;  // what the load found, for the start-up log
 };
 
 extern ChromyxCars theChromyxCars;

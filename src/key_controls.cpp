@@ -6,10 +6,15 @@
 #include "src/delay_steps.hpp"
 #include "src/platform.hpp"
 #include "src/settings.hpp"
+#include "src/startup_log.hpp"
 
 namespace {
 constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
-}
+// Follows a chord's message when its write-back failed: the change lasts only this session.
+constexpr char kNotSavedNotice[] = " ~r~(not saved)";
+// Switching on without a worker: the choice is saved for the next start, but nothing cycles.
+constexpr char kUnavailableText[] = "Chromyx Cars: ~r~cycling unavailable this session";
+}  // namespace
 
 bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
     return platform::Platform().getKeyState(virtualKey) < 0;
@@ -19,14 +24,14 @@ void ChromyxCars::HandleKeys() {
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;
-        game::ShowHelpText("Chromyx Cars: ~r~DISABLED");
-        SaveEnabled(false);
+        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(false), kEnableKey,
+                     EnabledText(false));
     }
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
-        game::ShowHelpText("Chromyx Cars: ~g~ENABLED");
-        SaveEnabled(true);
+        ConfirmChord(cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
+                     SaveEnabled(true), kEnableKey, EnabledText(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 
@@ -47,8 +52,19 @@ void ChromyxCars::HandleKeys() {
 
 void ChromyxCars::ApplyDelayChange() {
     const std::int32_t delay = delayMs;
-    SaveDelay(delay);
-    const std::string message = std::string("Color change delay: ~") +
-                                (delay <= kHighlightAbove ? "r~" : "g~") + ToDecimalText(delay);
-    game::ShowHelpText(message.c_str());
+    const bool saved = SaveDelay(delay);
+    const std::string value = ToDecimalText(delay);
+    const std::string message =
+        std::string("Color change delay: ~") + (delay <= kHighlightAbove ? "r~" : "g~") + value;
+    ConfirmChord(message.c_str(), saved, kDelayKey, value.c_str());
+}
+
+void ChromyxCars::ConfirmChord(const char* message, bool saved, const SettingKey& key,
+                               const char* value) {
+    if (saved) {
+        game::ShowHelpText(message);
+        return;
+    }
+    game::ShowHelpText((std::string(message) + kNotSavedNotice).c_str());
+    log.Add(NotSavedLogLine(key, value));
 }

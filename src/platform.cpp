@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -18,9 +20,9 @@ void SystemGetProfileString(const char* section, const char* key, const char* de
     ::GetPrivateProfileStringA(section, key, defaultText, buffer, size, file);
 }
 
-void SystemWriteProfileString(const char* section, const char* key, const char* value,
+bool SystemWriteProfileString(const char* section, const char* key, const char* value,
                               const char* file) {
-    ::WritePrivateProfileStringA(section, key, value, file);
+    return ::WritePrivateProfileStringA(section, key, value, file) != FALSE;
 }
 
 bool SystemPathExists(const char* path) {
@@ -41,12 +43,31 @@ void SystemPinOwnModule() {
                          reinterpret_cast<LPCSTR>(&SystemPinOwnModule), &self);
 }
 
+// C streams: a fraction of what the iostream machinery costs at start-up.
+void* SystemOpenTextFile(const char* path, bool append) {
+    return std::fopen(path, append ? "a" : "w");
+}
+
+bool SystemWriteFile(void* file, const char* bytes, std::uint32_t size) {
+    return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(file)) == size;
+}
+
+bool SystemCloseFile(void* file) {
+    // The stream's buffer reaches the file only here, so a full disk often shows only here.
+    return std::fclose(static_cast<std::FILE*>(file)) == 0;
+}
+
+bool SystemRemoveFile(const char* path) {
+    return ::DeleteFileA(path) != FALSE;
+}
+
 }  // namespace
 
 const Api& SystemApi() {
-    static const Api api{SystemGetKeyState,        SystemMessageBox, SystemGetProfileString,
-                         SystemWriteProfileString, SystemPathExists, SystemSleep,
-                         SystemPinOwnModule};
+    static const Api api{SystemGetKeyState,        SystemMessageBox,   SystemGetProfileString,
+                         SystemWriteProfileString, SystemPathExists,   SystemSleep,
+                         SystemPinOwnModule,       SystemOpenTextFile, SystemWriteFile,
+                         SystemCloseFile,          SystemRemoveFile};
     return api;
 }
 

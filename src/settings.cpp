@@ -1,40 +1,29 @@
 #include "src/settings.hpp"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "src/decimal_text.hpp"
 #include "src/platform.hpp"
+#include "src/text_file.hpp"
 
 namespace {
 
 constexpr std::uint32_t kValueBufferSize = 32;
 constexpr std::uint32_t kErrorBoxFlags = 0x10;  // OK button, error icon
 
-const char* const kDefaultFileLines[] = {
+const char* const kHeaderLines[] = {
     "; Chromyx Cars plugin",
     "; Created by Vantorel",
     "; Explanation:",
     "; The values enable and delay can be set from in game, the values inside index 'keycodes'",
     "; have to be set when the game isnt running.",
-    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: INDEX=9, "
-    "ADD=69, SUB=81, TOGGLE=82)",
+};
+constexpr char kStockKeysLineStart[] =
+    "; The Numbers represent the keycode of the key that neds to get pressed. (Stock: ";
+constexpr char kChordLine[] =
     "; The Index key needs to get pressed with a second function key which is add, sub or "
-    "toggle.",
-    "[CHROMYX]",
-    "ENABLE=false",
-    "DELAY=250",
-    "[KEYCODES]",
-    "INDEX=9",
-    "ADD=69",
-    "SUB=81",
-    "TOGGLE=82",
-};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+    "toggle.";
 
 struct ValueBuffer {
     char text[kValueBufferSize];
@@ -49,46 +38,98 @@ ValueBuffer ReadValue(const std::string& path, const char* section, const char* 
     return value;
 }
 
+std::int32_t DefaultOf(const IntSetting& setting) {
+    return kDefaultSettings.*setting.field;
+}
+
+bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) {
+    const ValueBuffer value =
+        ReadValue(path, kEnableKey.section, kEnableKey.name, EnabledText(kDefaultSettings.enabled));
+    if (std::strcmp(value.text, kEnabledText) == 0) return true;
+    // Any other text leaves cycling off; only "false" says so on purpose.
+    if (std::strcmp(value.text, kDisabledText) != 0)
+        replaced.push_back({kEnableKey.name, value.text});
+    return false;
+}
+
+std::int32_t ReadInt(const std::string& path, const IntSetting& setting,
+                     std::vector<ReplacedValue>& replaced) {
+    const std::int32_t defaultValue = DefaultOf(setting);
+    const std::string defaultText = ToDecimalText(defaultValue);
+    const ValueBuffer value =
+        ReadValue(path, setting.key.section, setting.key.name, defaultText.c_str());
+    // An empty, non-numeric or out-of-range value leaves the key at its default.
+    const std::optional<std::int32_t> number = ParseDecimalPrefix(value.text);
+    if (!number) replaced.push_back({setting.key.name, value.text});
+    return number.value_or(defaultValue);
+}
+
 }  // namespace
+
+SettingsLoad LoadSettingsFile(const std::string& path) {
+    SettingsLoad load;
+    if (!SettingsFileExists(path)) {
+        load.file = WriteDefaultSettingsFile(path) ? SettingsFileState::kWrittenFresh
+                                                   : SettingsFileState::kNotWritten;
+    }
+    load.values.enabled = ReadEnabled(path, load.replaced);
+    for (const IntSetting& setting : kIntSettings) {
+        load.values.*setting.field = ReadInt(path, setting, load.replaced);
+    }
+    return load;
+}
 
 bool SettingsFileExists(const std::string& path) {
     return platform::Platform().pathExists(path.c_str());
 }
 
-void WriteDefaultSettingsFile(const std::string& path) {
-    // A C stream in text mode ("w"): each newline reaches the file as CR LF. It costs the
-    // plugin a fraction of what the iostream machinery would.
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-    if (!file) {
-        const std::string message = "Failed to create INI file: " + path;
-        platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
-        return;
+std::string DefaultSettingsText() {
+    std::string text;
+    for (const char* line : kHeaderLines) text.append(line).append("\n");
+
+    text += kStockKeysLineStart;
+    const char* separator = "";
+    for (const IntSetting& setting : kIntSettings) {
+        if (std::strcmp(setting.key.section, kSectionKeycodes) != 0) continue;
+        text.append(separator).append(setting.key.name).append("=");
+        text += ToDecimalText(DefaultOf(setting));
+        separator = ", ";
     }
-    for (const char* line : kDefaultFileLines) {
-        std::fputs(line, file.get());
-        std::fputc('\n', file.get());
+    text.append(")\n").append(kChordLine).append("\n");
+
+    const char* section = "";
+    const auto keyLine = [&](const SettingKey& key, const std::string& value) {
+        if (std::strcmp(key.section, section) != 0) {
+            section = key.section;
+            text.append("[").append(section).append("]\n");
+        }
+        text.append(key.name).append("=").append(value).append("\n");
+    };
+    keyLine(kEnableKey, EnabledText(kDefaultSettings.enabled));
+    for (const IntSetting& setting : kIntSettings) {
+        keyLine(setting.key, ToDecimalText(DefaultOf(setting)));
     }
+    return text;
 }
 
-std::int32_t ReadIntSetting(const std::string& path, const std::string& section,
-                            const std::string& key, std::int32_t defaultValue) {
-    const std::string defaultText = ToDecimalText(defaultValue);
-    const ValueBuffer value = ReadValue(path, section.c_str(), key.c_str(), defaultText.c_str());
-    // An empty, non-numeric or out-of-range value leaves the key at its default.
-    return ParseDecimalPrefix(value.text).value_or(defaultValue);
+bool WriteDefaultSettingsFile(const std::string& path) {
+    const TextFileWrite result = WriteTextFile(path.c_str(), DefaultSettingsText());
+    if (result == TextFileWrite::kWritten) return true;
+    // A partial file would be read as the player's own and never be completed: remove it,
+    // so that the next start tries again.
+    if (result == TextFileWrite::kFailed) platform::Platform().removeFile(path.c_str());
+    const std::string message = "Failed to create INI file: " + path;
+    platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
+    return false;
 }
 
-bool ReadEnabledSetting(const std::string& path) {
-    const ValueBuffer value = ReadValue(path, kSectionChromyx, "ENABLE", "false");
-    return std::strcmp(value.text, "true") == 0;
+bool SaveEnabled(bool enabled) {
+    return platform::Platform().writeProfileString(kEnableKey.section, kEnableKey.name,
+                                                   EnabledText(enabled), kSettingsPath);
 }
 
-void SaveEnabled(bool enabled) {
-    platform::Platform().writeProfileString(kSectionChromyx, "ENABLE", enabled ? "true" : "false",
-                                            kSettingsPath);
-}
-
-void SaveDelay(std::int32_t delayMs) {
+bool SaveDelay(std::int32_t delayMs) {
     const std::string text = ToDecimalText(delayMs);
-    platform::Platform().writeProfileString(kSectionChromyx, "DELAY", text.c_str(), kSettingsPath);
+    return platform::Platform().writeProfileString(kDelayKey.section, kDelayKey.name, text.c_str(),
+                                                   kSettingsPath);
 }

@@ -7,27 +7,16 @@
 
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
+#include "src/settings_values.hpp"
 
-// The six fields the settings load fills, as one comparable value.
-struct LoadedSettings {
-    bool enabled;
-    std::int32_t delayMs, keyIndex, keyAdd, keySub, keyToggle;
-
-    bool operator==(const LoadedSettings& o) const {
-        return enabled == o.enabled && delayMs == o.delayMs && keyIndex == o.keyIndex &&
-               keyAdd == o.keyAdd && keySub == o.keySub && keyToggle == o.keyToggle;
-    }
-};
-
-inline std::ostream& operator<<(std::ostream& os, const LoadedSettings& s) {
-    return os << "{" << s.enabled << ", " << s.delayMs << ", " << s.keyIndex << ", " << s.keyAdd
-              << ", " << s.keySub << ", " << s.keyToggle << "}";
+// How a mismatch reads in a failed check.
+inline void PrintTo(const SettingsValues& s, std::ostream* os) {
+    *os << "{" << s.enabled << ", " << s.delayMs << ", " << s.keyIndex << ", " << s.keyAdd << ", "
+        << s.keySub << ", " << s.keyToggle << "}";
 }
 
-inline const LoadedSettings kDefaultSettings{false, 250, 9, 69, 81, 82};
-
 // Loads the settings file of the current directory into a plugin object that starts nothing.
-inline LoadedSettings LoadSettingsHere() {
+inline SettingsValues LoadSettingsHere() {
     ChromyxCars plugin{ChromyxCars::NotStarted{}};
     plugin.LoadSettings();
     return {plugin.enabled, plugin.delayMs, plugin.keyIndex,

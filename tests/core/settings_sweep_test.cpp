@@ -50,7 +50,7 @@ std::int32_t NumberOrDefault(const std::string& text, std::int32_t defaultValue)
 }
 
 // The fields as decided for whatever the platform reads from the current file.
-LoadedSettings DecidedLoadedSettings() {
+SettingsValues DecidedSettingsValues() {
     return {ProfileText("CHROMYX", "ENABLE", "false") == "true",
             NumberOrDefault(ProfileText("CHROMYX", "DELAY", "250"), 250),
             NumberOrDefault(ProfileText("KEYCODES", "INDEX", "9"), 9),
@@ -65,15 +65,15 @@ class SettingsSweep : public ::testing::Test {
 
     // Loads a file holding `bytes`, in a directory of its own (so that no earlier file of the
     // same name can answer for it), and checks what every load must do.
-    static LoadedSettings LoadFile(const std::string& bytes) {
+    static SettingsValues LoadFile(const std::string& bytes) {
         TempCurrentDirectory dir;
         WriteWholeFile(kFileName, bytes);
         MessageBoxRecorder::calls().clear();
-        LoadedSettings loaded{};
+        SettingsValues loaded{};
         EXPECT_NO_THROW(loaded = LoadSettingsHere());
         EXPECT_TRUE(MessageBoxRecorder::calls().empty());
         EXPECT_TRUE(ReadWholeFile(kFileName) == bytes) << "the load changed the file";
-        EXPECT_EQ(loaded, DecidedLoadedSettings());
+        EXPECT_EQ(loaded, DecidedSettingsValues());
         return loaded;
     }
 };
@@ -82,7 +82,7 @@ TEST_F(SettingsSweep, NumbersOutsideOrAtTheEdgesOf32Bits) {
     const struct {
         const char* name;
         std::string file;
-        LoadedSettings fields;
+        SettingsValues fields;
     } cases[] = {
         {"edges",
          "[CHROMYX]\r\nENABLE=true\r\nDELAY=-2147483648\r\n[KEYCODES]\r\nINDEX=-1\r\n"
@@ -113,7 +113,7 @@ TEST_F(SettingsSweep, VeryLongLines) {
     const struct {
         const char* name;
         std::string file;
-        LoadedSettings fields;
+        SettingsValues fields;
     } cases[] = {
         {"comment before the sections",
          longComment + "[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n[KEYCODES]\r\nINDEX=17\r\n",
@@ -245,7 +245,7 @@ TEST_F(SettingsSweep, FileHeldExclusivelyByAnotherHandle) {
     HANDLE held = ::CreateFileA(kFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    LoadedSettings loaded{};
+    SettingsValues loaded{};
     EXPECT_NO_THROW(loaded = LoadSettingsHere());
     ::CloseHandle(held);
 

@@ -20,7 +20,7 @@ namespace {
 
 class SettingsFile : public ::testing::Test {
   protected:
-    static LoadedSettings Load() { return LoadSettingsHere(); }
+    static SettingsValues Load() { return LoadSettingsHere(); }
     static const std::vector<MessageBoxRecorder::Call>& messageBoxes() {
         return MessageBoxRecorder::calls();
     }
@@ -43,7 +43,7 @@ TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
 TEST_F(SettingsFile, ExistingFileIsNeverRewrittenByTheLoad) {
     const std::string own = "; mine\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
     WriteWholeFile("ChromyxCars.ini", own);
-    EXPECT_EQ(Load(), (LoadedSettings{true, 40, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 40, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), own);
 }
 
@@ -104,13 +104,43 @@ TEST_F(SettingsFile, InvalidKeyDoesNotStopTheRemainingKeys) {
     WriteWholeFile("ChromyxCars.ini",
                    "[CHROMYX]\r\nENABLE=true\r\nDELAY=soon\r\n"
                    "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
-    EXPECT_EQ(Load(), (LoadedSettings{true, 250, 9, 70, 81, 0}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 250, 9, 70, 81, 0}));
+}
+
+// What the start-up log is told: which values fell back to their default, and the text found.
+TEST_F(SettingsFile, LoadRecordsEveryValueReplacedByItsDefault) {
+    WriteWholeFile("ChromyxCars.ini",
+                   "[CHROMYX]\r\nENABLE=True\r\nDELAY=soon\r\n"
+                   "[KEYCODES]\r\nINDEX=\r\nADD=70\r\nSUB=99999999999\r\nTOGGLE=0x20\r\n");
+    const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(load.file, SettingsFileState::kFound);
+    EXPECT_EQ(load.values, (SettingsValues{false, 250, 9, 70, 81, 0}));
+    std::vector<std::string> replaced;
+    for (const ReplacedValue& value : load.replaced) {
+        replaced.push_back(std::string(value.key) + "=" + value.found);
+    }
+    // TOGGLE=0x20 reads as 0: a number, so not replaced.
+    EXPECT_EQ(replaced,
+              (std::vector<std::string>{"ENABLE=True", "DELAY=soon", "INDEX=", "SUB=99999999999"}));
+}
+
+TEST_F(SettingsFile, MissingKeysAndPlainValuesAreNotReportedAsReplaced) {
+    for (const std::string content :
+         {"", "[CHROMYX]\r\nENABLE=false\r\n", "[CHROMYX]\r\nENABLE=true\r\nDELAY=-5\r\n"}) {
+        WriteWholeFile("ChromyxCars.ini", content);
+        EXPECT_TRUE(LoadSettingsFile(kSettingsPath).replaced.empty()) << content;
+    }
+    ASSERT_TRUE(::DeleteFileA("ChromyxCars.ini"));
+    const SettingsLoad fresh = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(fresh.file, SettingsFileState::kWrittenFresh);
+    EXPECT_TRUE(fresh.replaced.empty());
+    EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kFound);
 }
 
 TEST_F(SettingsFile, CustomKeyCodesLoad) {
     WriteWholeFile("ChromyxCars.ini",
                    "[KEYCODES]\r\nINDEX=17\r\nADD=107\r\nSUB=109\r\nTOGGLE=-3\r\n");
-    EXPECT_EQ(Load(), (LoadedSettings{false, 250, 17, 107, 109, -3}));
+    EXPECT_EQ(Load(), (SettingsValues{false, 250, 17, 107, 109, -3}));
 }
 
 TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
@@ -140,7 +170,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
     SaveDelay(75);
     SaveEnabled(true);
-    EXPECT_EQ(Load(), (LoadedSettings{true, 75, 9, 69, 81, 82}));
+    EXPECT_EQ(Load(), (SettingsValues{true, 75, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").value_or("").rfind("; comment\r\n", 0), 0u);
 }
 
@@ -153,13 +183,61 @@ TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
     EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
+// The default file's open, write or close fails (a full disk shows at the write or only at the
+// close, when the stream's buffer goes out): the player sees the error box, no partial file
+// stays behind, and the next start writes the whole file.
+TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
+    enum Failing { kOpen, kWrite, kClose };
+    static Failing failing;
+    const struct {
+        const char* name;
+        Failing failing;
+    } cases[] = {{"open", kOpen}, {"write", kWrite}, {"close", kClose}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failing = c.failing;
+        platform::Api& api = platform::Platform();
+        api.openTextFile = [](const char* path, bool append) -> void* {
+            return failing == kOpen ? nullptr : platform::SystemApi().openTextFile(path, append);
+        };
+        // Half the bytes reach the file, as on a disk that fills up.
+        api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
+            if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
+            platform::SystemApi().writeFile(file, bytes, size / 2);
+            return false;
+        };
+        api.closeFile = [](void* file) {
+            return platform::SystemApi().closeFile(file) && failing != kClose;
+        };
+        MessageBoxRecorder::calls().clear();
+
+        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+        EXPECT_EQ(load.file, SettingsFileState::kNotWritten);
+        EXPECT_EQ(load.values, kDefaultSettings);
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+        EXPECT_EQ(messageBoxes()[0].caption, "Error");
+        EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
+        EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+
+        // The next start, with a working disk.
+        api.openTextFile = platform::SystemApi().openTextFile;
+        api.writeFile = platform::SystemApi().writeFile;
+        api.closeFile = platform::SystemApi().closeFile;
+        EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kWrittenFresh);
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
+        EXPECT_EQ(messageBoxes().size(), 1u);
+        ASSERT_TRUE(::DeleteFileA("ChromyxCars.ini"));
+    }
+}
+
 TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
     const MessageBoxRecorder recorder;
     char previous[MAX_PATH];
     ::GetCurrentDirectoryA(MAX_PATH, previous);
     // Even root may not create files there.
     ASSERT_TRUE(::SetCurrentDirectoryA("Z:\\sys"));
-    const LoadedSettings loaded = LoadSettingsHere();
+    const SettingsValues loaded = LoadSettingsHere();
     ::SetCurrentDirectoryA(previous);
 
     const auto& boxes = MessageBoxRecorder::calls();

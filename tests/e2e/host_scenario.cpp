@@ -106,6 +106,10 @@ HostScenario& HostScenario::FailThreadCreation() {
     return Arg("--fail-thread-create");
 }
 
+HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
+    return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
+}
+
 HostScenario& HostScenario::Ini(const std::string& bytes) {
     writeIni_ = true;
     ini_ = bytes;
@@ -150,6 +154,10 @@ HostRun HostScenario::Run() const {
     const std::optional<std::string> iniAfter = support::ReadWholeFile(iniPath);
     run.iniExists = iniAfter.has_value();
     run.iniAfter = iniAfter.value_or("");
+    const std::optional<std::string> logAfter =
+        support::ReadWholeFile(workDir_ + "\\ChromyxCars.log");
+    run.logExists = logAfter.has_value();
+    run.logAfter = logAfter.value_or("");
     return run;
 }
 

@@ -27,6 +27,8 @@ struct HostRun {
     HostReport report;
     bool iniExists = false;
     std::string iniAfter;  // the settings file's bytes after the run
+    bool logExists = false;
+    std::string logAfter;  // the plugin's log after the run
 };
 
 class HostScenario {
@@ -49,6 +51,8 @@ class HostScenario {
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
+    // The settings file held open without sharing during these frames.
+    HostScenario& LockIni(int firstFrame, int lastFrame);
     // The settings file's bytes, written into the work directory before the run.
     HostScenario& Ini(const std::string& bytes);
     // Runs the host in this directory instead of the fresh one (no settings file written).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <ostream>
@@ -277,6 +278,70 @@ TEST(KeyControlsEndToEnd, NoChordWorksInABuildWithoutTheHook) {
             EXPECT_EQ(runs[i].report.Total("helps"), 0);
         }
     }
+}
+
+// Another program holds the settings file without sharing: the chords still act and say that
+// their change was not saved, and the file keeps what it held. Once it is free again, the
+// chords save and show their plain texts.
+TEST(KeyControlsEndToEnd, ChordsWhoseWriteBackFailsSayTheChangeWasNotSaved) {
+    const std::string iniBefore = SettingsFile("false", "250");
+    const std::vector<Press> presses = {
+        {4, 5, {kIndex, kToggle}}, {8, 9, {kIndex, kAdd}},  // locked
+        {14, 15, {kIndex, kAdd}},  {18, 19, {kIndex, kToggle}}, {22, 23, {kIndex, kToggle}},
+    };
+    std::vector<std::unique_ptr<HostScenario>> scenarios;
+    scenarios.push_back(Scenario(iniBefore, presses, 26));
+    scenarios.back()->LockIni(0, 25);
+    scenarios.push_back(Scenario(iniBefore, presses, 26));
+    scenarios.back()->LockIni(2, 10);
+    const std::vector<HostRun> runs = RunAll(scenarios);
+
+    const std::string notice = " ~r~(not saved)";
+    {
+        SCOPED_TRACE("locked all through");
+        ExpectRun(runs[0],
+                  {{4, Enabled() + notice},
+                   {8, Delay("~g~300") + notice},
+                   {14, Delay("~g~350") + notice},
+                   {18, Disabled() + notice},
+                   {22, Enabled() + notice}},
+                  iniBefore);
+    }
+    {
+        SCOPED_TRACE("locked during frames 2 to 10");
+        ExpectRun(runs[1],
+                  {{4, Enabled() + notice},
+                   {8, Delay("~g~300") + notice},
+                   {14, Delay("~g~350")},
+                   {18, Disabled()},
+                   {22, Enabled()}},
+                  SettingsFile("true", "350"));
+    }
+    const auto hasLine = [](const HostRun& run, const std::string& line) {
+        const auto& lines = run.report.lines;
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(hasLine(runs[0], "ini_lock 0 held"));
+    EXPECT_TRUE(hasLine(runs[1], "ini_lock 2 held"));
+    EXPECT_TRUE(hasLine(runs[1], "ini_lock 11 released"));
+}
+
+// The worker thread could not be created: switching on is still saved for the next start, but
+// says that nothing will cycle in this session; the other chords read as usual.
+TEST(KeyControlsEndToEnd, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
+    const std::vector<Press> presses = {{3, 4, {kIndex, kToggle}},
+                                        {7, 8, {kIndex, kAdd}},
+                                        {11, 12, {kIndex, kToggle}},
+                                        {15, 16, {kIndex, kToggle}}};
+    auto scenario = Scenario(SettingsFile("false", "250"), presses, 20);
+    scenario->FailThreadCreation();
+    const HostRun run = scenario->Run();
+    const auto& lines = run.report.lines;
+    ASSERT_NE(std::find(lines.begin(), lines.end(), "forced_failure _beginthreadex"), lines.end());
+    const std::string unavailable = "Chromyx Cars: ~r~cycling unavailable this session";
+    ExpectRun(run, {{3, unavailable}, {7, Delay("~g~300")}, {11, Disabled()}, {15, unavailable}},
+              SettingsFile("true", "300"));
+    EXPECT_TRUE(run.report.colourChanges.empty());
 }
 
 }  // namespace

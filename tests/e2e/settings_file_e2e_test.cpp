@@ -52,9 +52,11 @@ TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
     EXPECT_EQ(run.report.messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
     EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
     EXPECT_FALSE(run.iniExists);
+    EXPECT_FALSE(run.logExists) << "nor a log";
 
     ASSERT_EQ(run.report.helpTexts.size(), 1u);
-    EXPECT_EQ(run.report.helpTexts[0].text, "Chromyx Cars: ~g~ENABLED");
+    // Switched on, but the write-back has nowhere to go either.
+    EXPECT_EQ(run.report.helpTexts[0].text, "Chromyx Cars: ~g~ENABLED ~r~(not saved)");
     EXPECT_EQ(run.report.helpTexts[0].frame, 5);
     // Off until the chord (ENABLE default false), then the first pass writes 127.
     ASSERT_FALSE(run.report.colourChanges.empty());

@@ -1,0 +1,41 @@
+#include "simhost/ini_lock.hpp"
+
+#include <windows.h>
+
+#include "simhost/report.hpp"
+
+namespace simhost {
+namespace {
+
+// The plugin's own name for it, relative to the current directory.
+constexpr char kSettingsFile[] = ".\\ChromyxCars.ini";
+
+}  // namespace
+
+IniLock::~IniLock() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+void IniLock::BeforeFrame(std::int32_t frame) {
+    bool wanted = false;
+    for (const FrameRange& range : ranges_) {
+        wanted = wanted || (frame >= range.firstFrame && frame <= range.lastFrame);
+    }
+    if (wanted && handle_ == nullptr) {
+        HANDLE file = CreateFileA(kSettingsFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            TheReport().Line("ini_lock %d failed error=%lu", static_cast<int>(frame),
+                             GetLastError());
+            return;
+        }
+        handle_ = file;
+        TheReport().Line("ini_lock %d held", static_cast<int>(frame));
+    } else if (!wanted && handle_ != nullptr) {
+        CloseHandle(handle_);
+        handle_ = nullptr;
+        TheReport().Line("ini_lock %d released", static_cast<int>(frame));
+    }
+}
+
+}  // namespace simhost

@@ -1,0 +1,132 @@
+#include "src/startup_log.hpp"
+
+#include <cstdio>
+
+#include "game/host_addresses.hpp"
+#include "src/decimal_text.hpp"
+
+namespace {
+
+// The root CMakeLists.txt's project version.
+constexpr char kVersion[] = CHROMYX_VERSION;
+
+const char* CallSiteText(CallSiteOutcome outcome) {
+    switch (outcome) {
+        case CallSiteOutcome::kDiverted:
+            return "diverted";
+        case CallSiteOutcome::kNotDiverted:
+            return "not diverted";
+        case CallSiteOutcome::kBuildNotServed:
+            return "not diverted, build not served";
+        case CallSiteOutcome::kNotAFiveByteCall:
+            return "not diverted, not a five-byte CALL";
+        case CallSiteOutcome::kUnreadable:
+            return "not diverted, unreadable";
+        case CallSiteOutcome::kProtectionRefused:
+            return "not diverted, protection refused";
+    }
+    return "not diverted";
+}
+
+const char* SettingsFileText(SettingsFileState state) {
+    switch (state) {
+        case SettingsFileState::kFound:
+            return "found";
+        case SettingsFileState::kWrittenFresh:
+            return "not found, written fresh with the defaults";
+        case SettingsFileState::kNotWritten:
+            return "not found, could not be written; defaults in force";
+    }
+    return "found";
+}
+
+// The file's text may hold any byte: the log keeps to printable ASCII.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            quoted += c;
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            quoted += escape;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string HexAddress(std::uint32_t address) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
+    return text;
+}
+
+std::string DefaultText(const char* key) {
+    if (std::string(key) == kEnableKey.name) return EnabledText(kDefaultSettings.enabled);
+    for (const IntSetting& setting : kIntSettings) {
+        if (std::string(key) == setting.key.name) {
+            return ToDecimalText(kDefaultSettings.*setting.field);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CallSiteOutcome CallSiteOutcomeOf(injector::attach_outcome outcome) {
+    switch (outcome) {
+        case injector::attach_outcome::attached:
+            return CallSiteOutcome::kDiverted;
+        case injector::attach_outcome::not_tried:
+            return CallSiteOutcome::kBuildNotServed;
+        case injector::attach_outcome::not_a_relative_call:
+            return CallSiteOutcome::kNotAFiveByteCall;
+        case injector::attach_outcome::unreadable_site:
+            return CallSiteOutcome::kUnreadable;
+        case injector::attach_outcome::protection_refused:
+            return CallSiteOutcome::kProtectionRefused;
+        case injector::attach_outcome::empty_functor:
+            break;
+    }
+    return CallSiteOutcome::kNotDiverted;
+}
+
+std::string StartupLogText(const StartupFacts& facts) {
+    std::string text = std::string("Chromyx Cars ") + kVersion + "\n";
+
+    text += "Host build: ";
+    text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);
+    text += facts.buildServed ? ", served\n" : ", not served\n";
+
+    text += "Call site " + HexAddress(game::kTickCallSiteAddress) + ": " +
+            CallSiteText(facts.callSite) + "\n";
+
+    text += std::string("Settings file ") + kSettingsPath + ": " +
+            SettingsFileText(facts.settingsFile) + "\n";
+
+    text += "Values in force: ";
+    text += std::string(kEnableKey.name) + "=" + EnabledText(facts.values.enabled);
+    for (const IntSetting& setting : kIntSettings) {
+        text +=
+            std::string(" ") + setting.key.name + "=" + ToDecimalText(facts.values.*setting.field);
+    }
+    text += "\n";
+    for (const ReplacedValue& value : facts.replaced) {
+        const bool isEnable = std::string(value.key) == kEnableKey.name;
+        text += std::string(value.key) + ": " + Quoted(value.found) +
+                (isEnable ? " is neither true nor false" : " is not a whole number") +
+                "; its default " + DefaultText(value.key) + " is in force\n";
+    }
+
+    text += facts.workerStarted
+                ? "Colour worker: started\n"
+                : "Colour worker: not started (thread creation failed); no colours change this "
+                  "session\n";
+    return text;
+}
+
+std::string NotSavedLogLine(const SettingKey& key, const std::string& value) {
+    return std::string("Not saved: ") + key.name + "=" + value +
+           " (the settings file could not be written)";
+}

@@ -1,0 +1,167 @@
+// The key chords' messages and write-backs, with the platform's key state, profile writes and
+// the host's help text replaced: each write-back can be made to fail on purpose.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/host_functions.hpp"
+#include "src/chromyx_cars.hpp"
+#include "src/platform.hpp"
+#include "temp_directory.hpp"
+#include "tests/support/scratch_directory.hpp"
+
+namespace {
+
+constexpr int kIndex = 9;
+constexpr int kToggle = 82;
+constexpr int kAdd = 69;
+constexpr int kSub = 81;
+
+class KeyControls : public ::testing::Test {
+  protected:
+    KeyControls() {
+        instance_ = this;
+        platform::Api& api = platform::Platform();
+        api.getKeyState = [](std::int32_t key) -> std::int16_t {
+            return instance_->down.count(key) != 0 ? -128 : 0;
+        };
+        api.writeProfileString = [](const char* section, const char* key, const char* value,
+                                    const char* file) {
+            instance_->writes.push_back(std::string(section) + "/" + key + "=" + value + " " +
+                                        file);
+            return instance_->writeSucceeds;
+        };
+        game::Host().showHelpText = [](const char* text, std::int32_t, std::int32_t, std::int32_t) {
+            instance_->helps.push_back(text);
+            return 0;
+        };
+    }
+    ~KeyControls() override {
+        platform::Platform() = platform::SystemApi();
+        game::Host() = savedHost_;
+    }
+
+    // One frame with these keys down, then one with all keys up.
+    void Press(std::set<int> keys) {
+        down = std::move(keys);
+        cars.HandleKeys();
+        down.clear();
+        cars.HandleKeys();
+    }
+
+    ChromyxCars cars{ChromyxCars::NotStarted{}};
+    std::set<int> down;
+    bool writeSucceeds = true;
+    std::vector<std::string> writes;
+    std::vector<std::string> helps;
+
+  private:
+    game::HostInterface savedHost_ = game::Host();
+    static inline KeyControls* instance_ = nullptr;
+};
+
+TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
+    const struct {
+        const char* chord;
+        bool enabledBefore;
+        std::set<int> keys;
+        bool enabledAfter;
+        std::int32_t delayAfter;
+        std::string write;
+        std::string help;  // when saved; a failed write adds the notice
+    } cases[] = {
+        {"off",
+         true,
+         {kIndex, kToggle},
+         false,
+         250,
+         "CHROMYX/ENABLE=false",
+         "Chromyx Cars: ~r~DISABLED"},
+        {"on",
+         false,
+         {kIndex, kToggle},
+         true,
+         250,
+         "CHROMYX/ENABLE=true",
+         "Chromyx Cars: ~g~ENABLED"},
+        {"add", true, {kIndex, kAdd}, true, 300, "CHROMYX/DELAY=300", "Color change delay: ~g~300"},
+        {"sub", true, {kIndex, kSub}, true, 200, "CHROMYX/DELAY=200", "Color change delay: ~r~200"},
+    };
+    for (const auto& c : cases) {
+        for (const bool succeeds : {true, false}) {
+            SCOPED_TRACE(std::string(c.chord) + (succeeds ? ", saved" : ", not saved"));
+            cars.enabled = c.enabledBefore;
+            cars.delayMs = 250;
+            writeSucceeds = succeeds;
+            writes.clear();
+            helps.clear();
+            Press(c.keys);
+            EXPECT_EQ(cars.enabled, c.enabledAfter);
+            EXPECT_EQ(cars.delayMs, c.delayAfter);
+            EXPECT_EQ(writes, std::vector<std::string>{c.write + " .\\ChromyxCars.ini"});
+            EXPECT_EQ(helps,
+                      std::vector<std::string>{succeeds ? c.help : c.help + " ~r~(not saved)"});
+        }
+    }
+}
+
+// Each chord's notice follows its own write: one failing write does not mark the next chord.
+TEST_F(KeyControls, TheNoticeFollowsEachChordsOwnWrite) {
+    cars.enabled = false;
+    writeSucceeds = false;
+    down = {kIndex, kToggle, kAdd};  // switches on, then ADD acts in the same frame
+    cars.HandleKeys();
+    writeSucceeds = true;
+    down = {kIndex, kSub};
+    cars.HandleKeys();
+    EXPECT_EQ(helps, (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)",
+                                               "Color change delay: ~g~300 ~r~(not saved)",
+                                               "Color change delay: ~r~250"}));
+}
+
+// The log learns which change the file did not take; a saved change adds nothing.
+TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
+    const TempCurrentDirectory dir;
+    ASSERT_TRUE(cars.log.Start("start\n"));
+    Press({kIndex, kToggle});
+    writeSucceeds = false;
+    Press({kIndex, kAdd});
+    Press({kIndex, kToggle});
+    writeSucceeds = true;
+    Press({kIndex, kToggle});
+    EXPECT_EQ(support::ReadWholeFile("ChromyxCars.log"),
+              "start\r\n"
+              "Not saved: DELAY=300 (the settings file could not be written)\r\n"
+              "Not saved: ENABLE=false (the settings file could not be written)\r\n");
+}
+
+// Without a worker, switching on still flips and saves ENABLE but says that nothing will
+// cycle; everything else reads as usual.
+TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
+    cars.cyclingUnavailable = true;
+    Press({kIndex, kToggle});
+    Press({kIndex, kAdd});
+    Press({kIndex, kSub});
+    Press({kIndex, kToggle});
+    writeSucceeds = false;
+    Press({kIndex, kToggle});
+    EXPECT_TRUE(cars.enabled);
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
+                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini",
+                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini",
+                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini",
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
+                      }));
+    EXPECT_EQ(helps, (std::vector<std::string>{
+                         "Chromyx Cars: ~r~cycling unavailable this session",
+                         "Color change delay: ~g~300",
+                         "Color change delay: ~r~250",
+                         "Chromyx Cars: ~r~DISABLED",
+                         "Chromyx Cars: ~r~cycling unavailable this session ~r~(not saved)",
+                     }));
+}
+
+}  // namespace

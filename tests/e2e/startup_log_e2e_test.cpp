@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/host_scenario.hpp"
+
+// The plugin's log in the simulated host: what each start decided, failures while the game
+// runs, and a log that cannot be written changing nothing else.
+namespace e2e {
+namespace {
+
+constexpr int kIndex = 9;
+constexpr int kToggle = 82;
+constexpr int kAdd = 69;
+
+// The lines of one start, each line given where it differs from a served start with the
+// default settings file found.
+struct StartLines {
+    std::string build = "1001, served";
+    std::string callSite = "diverted";
+    std::string settingsFile = "found";
+    std::string values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
+    std::vector<std::string> replaced;
+    std::string worker = "started";
+
+    std::string Text() const {
+        std::string text = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n";
+        text += "Host build: " + build + "\r\n";
+        text += "Call site 0x53E981: " + callSite + "\r\n";
+        text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";
+        text += "Values in force: " + values + "\r\n";
+        for (const std::string& line : replaced) text += line + "\r\n";
+        return text + "Colour worker: " + worker + "\r\n";
+    }
+};
+
+const char kPlainIni[] = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
+const char kNotSavedEnable[] =
+    "Not saved: ENABLE=true (the settings file could not be written)\r\n";
+
+// Every log: plain ASCII, CR LF line ends only, under 4 KiB.
+void ExpectWellFormed(const std::string& log) {
+    EXPECT_LT(log.size(), 4096u);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const char c = log[i];
+        if (c == '\r') {
+            EXPECT_TRUE(i + 1 < log.size() && log[i + 1] == '\n') << "at " << i;
+        } else if (c == '\n') {
+            EXPECT_TRUE(i > 0 && log[i - 1] == '\r') << "at " << i;
+        } else {
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << static_cast<int>(c) << " at " << i;
+        }
+    }
+}
+
+TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
+    struct Case {
+        const char* name;
+        HostScenario scenario;
+        StartLines expected;
+    };
+    std::vector<Case> cases(8);
+    cases[0].name = "served build, settings in force";
+    cases[0].scenario.Build("1002").Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=100\r\n");
+    cases[0].expected.build = "1002, served";
+    cases[0].expected.values = "ENABLE=true DELAY=100 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
+
+    cases[1].name = "recognised, not served";
+    cases[1].scenario.Build("3200").Ini(kPlainIni);
+    cases[1].expected.build = "3200, not served";
+    cases[1].expected.callSite = "not diverted, build not served";
+
+    cases[2].name = "no build matched";
+    cases[2].scenario.Build("none").Ini(kPlainIni);
+    cases[2].expected.build = "none matched, not served";
+    cases[2].expected.callSite = "not diverted, build not served";
+
+    cases[3].name = "invalid DELAY";
+    cases[3].scenario.Ini("[CHROMYX]\r\nDELAY=soon\r\n[KEYCODES]\r\nADD=107\r\n");
+    cases[3].expected.values = "ENABLE=false DELAY=250 INDEX=9 ADD=107 SUB=81 TOGGLE=82";
+    cases[3].expected.replaced = {
+        "DELAY: \"soon\" is not a whole number; its default 250 is in force"};
+
+    cases[4].name = "missing settings file";
+    cases[4].expected.settingsFile = "not found, written fresh with the defaults";
+
+    cases[5].name = "thread creation failing";
+    cases[5].scenario.FailThreadCreation().Ini(kPlainIni);
+    cases[5].expected.worker =
+        "not started (thread creation failed); no colours change this session";
+
+    cases[6].name = "unusable ENABLE";
+    cases[6].scenario.Ini("[CHROMYX]\r\nENABLE=True\r\n");
+    cases[6].expected.replaced = {
+        "ENABLE: \"True\" is neither true nor false; its default false is in force"};
+
+    cases[7].name = "protection refused";
+    cases[7].scenario.FailProtection("load").Ini(kPlainIni);
+    cases[7].expected.callSite = "not diverted, protection refused";
+
+    std::vector<const HostScenario*> scenarios;
+    for (Case& c : cases) scenarios.push_back(&c.scenario.Frames(10));
+    const std::vector<HostRun> runs = RunAll(scenarios);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(runs[i].report.loaded);
+        EXPECT_TRUE(runs[i].report.ended);
+        ASSERT_TRUE(runs[i].logExists);
+        EXPECT_EQ(runs[i].logAfter, cases[i].expected.Text());
+        ExpectWellFormed(runs[i].logAfter);
+    }
+}
+
+// A chord whose write-back failed adds a line; the next start rewrites the log with only its
+// own lines.
+TEST(StartupLogEndToEnd, FailuresAddLinesAndTheNextStartBeginsAfresh) {
+    HostScenario first;
+    first.Ini(kPlainIni).LockIni(0, 11).Keys(3, 4, {kIndex, kToggle}).Frames(12);
+    const HostRun firstRun = first.Run();
+    ASSERT_TRUE(firstRun.report.ended);
+    EXPECT_EQ(firstRun.iniAfter, kPlainIni);
+    EXPECT_EQ(firstRun.logAfter, StartLines().Text() + kNotSavedEnable);
+
+    HostScenario second;
+    second.WorkDir(first.dir().path()).Frames(5);
+    const HostRun secondRun = second.Run();
+    ASSERT_TRUE(secondRun.report.ended);
+    EXPECT_EQ(secondRun.logAfter, StartLines().Text());
+    ExpectWellFormed(secondRun.logAfter);
+}
+
+// The log's name taken by a folder: no log, and everything the player and the host see is as
+// in the same run with a log, including a chord whose write-back fails.
+TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
+    HostScenario withLog;
+    HostScenario withoutLog;
+    for (HostScenario* scenario : {&withLog, &withoutLog}) {
+        scenario->Ini(kPlainIni)
+            .LockIni(8, 12)
+            .Keys(3, 4, {kIndex, kToggle})
+            .Keys(10, 11, {kIndex, kAdd})
+            .Keys(15, 16, {kIndex, kAdd})
+            .Slots("LL")
+            .Frames(20);
+    }
+    ASSERT_TRUE(CreateDirectoryA(withoutLog.dir().File("ChromyxCars.log").c_str(), nullptr));
+    const std::vector<HostRun> runs = RunAll({&withLog, &withoutLog});
+    const HostRun& expected = runs[0];
+    const HostRun& run = runs[1];
+
+    EXPECT_EQ(expected.logAfter, StartLines().Text() +
+                                     "Not saved: DELAY=300 (the settings file could not be "
+                                     "written)\r\n");
+    EXPECT_FALSE(run.logExists);
+    ASSERT_TRUE(run.report.loaded);
+    EXPECT_TRUE(run.report.ended);
+    EXPECT_TRUE(run.report.faults.empty());
+    EXPECT_TRUE(run.report.messageBoxes.empty());
+    ASSERT_EQ(run.report.helpTexts.size(), expected.report.helpTexts.size());
+    for (std::size_t i = 0; i < run.report.helpTexts.size(); ++i) {
+        EXPECT_EQ(run.report.helpTexts[i].frame, expected.report.helpTexts[i].frame);
+        EXPECT_EQ(run.report.helpTexts[i].text, expected.report.helpTexts[i].text);
+    }
+    EXPECT_EQ(run.report.helpTexts.size(), 3u);
+    EXPECT_EQ(run.iniAfter, expected.iniAfter);
+    EXPECT_EQ(run.report.siteAfterLoad, expected.report.siteAfterLoad);
+}
+
+}  // namespace
+}  // namespace e2e
