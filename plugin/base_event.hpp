@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -81,15 +80,14 @@ class BaseEventI {
     HandlerList after;
 
   private:
-    template <std::int64_t... Values>
-    static constexpr bool ListNames(RefList<Values...>, std::int64_t version) {
-        constexpr std::int64_t values[] = {Values..., 0};
-        constexpr std::size_t kEntryLength = 5;  // address, version id, three unused
-        for (std::size_t i = 1; i < sizeof...(Values); i += kEntryLength) {
-            if (values[i] == version) return true;
-        }
-        return false;
+    // Entry by entry, as PatchAll walks the list.
+    template <std::int64_t Address, std::int64_t Version, std::int64_t Extra1, std::int64_t Extra2,
+              std::int64_t Extra3, std::int64_t... Rest>
+    static constexpr bool ListNames(RefList<Address, Version, Extra1, Extra2, Extra3, Rest...>,
+                                    std::int64_t version) {
+        return Version == version || ListNames(RefList<Rest...>{}, version);
     }
+    static constexpr bool ListNames(RefList<>, std::int64_t) { return false; }
 
     using PlainFunction = Prototype*;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "src/colour_pass.hpp"
 #include "src/main_thread_pass.hpp"
 #include "src/plugin_log.hpp"
 #include "src/settings.hpp"
@@ -20,6 +21,8 @@ class ChromyxCars {
 
     ChromyxCars(const ChromyxCars&) = delete;
     ChromyxCars& operator=(const ChromyxCars&) = delete;
+    // The worker runs on until the process ends: nothing to take down.
+    ~ChromyxCars() = default;
 
     void LoadSettings();
     // The worker's body; never returns.
@@ -28,7 +31,7 @@ class ChromyxCars {
     void HandleKeys();
     void ApplyDelayChange();
 
-    std::int32_t colourIndex = 127;
+    std::int32_t colourIndex = kFirstColour;
     std::atomic<std::int32_t> delayMs{kDefaultSettings.delayMs};
     bool addLatch = false;
     bool subLatch = false;
@@ -56,4 +59,5 @@ class ChromyxCars {
     SettingsLoad settingsLoad_;  // what the load found, for the start-up log
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one plugin object
 extern ChromyxCars theChromyxCars;

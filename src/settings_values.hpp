@@ -21,6 +21,7 @@ constexpr SettingKey kSubKey{kSectionKeycodes, "SUB"};
 constexpr SettingKey kToggleKey{kSectionKeycodes, "TOGGLE"};
 
 // The member initialisers are the defaults: a missing file, section or key gives them.
+// NOLINTBEGIN(cppcoreguidelines-avoid-magic-numbers): these initialisers are the defaults' home
 struct SettingsValues {
     bool enabled = false;
     std::int32_t delayMs = 250;
@@ -28,6 +29,8 @@ struct SettingsValues {
     std::int32_t keyAdd = 69;
     std::int32_t keySub = 81;
     std::int32_t keyToggle = 82;
+
+    // NOLINTEND(cppcoreguidelines-avoid-magic-numbers)
 
     bool operator==(const SettingsValues& o) const {
         return enabled == o.enabled && delayMs == o.delayMs && keyIndex == o.keyIndex &&

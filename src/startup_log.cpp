@@ -1,6 +1,6 @@
 #include "src/startup_log.hpp"
 
-#include <cstdio>
+#include <string_view>
 
 #include "game/host_addresses.hpp"
 #include "src/decimal_text.hpp"
@@ -40,26 +40,37 @@ const char* SettingsFileText(SettingsFileState state) {
     return "found";
 }
 
+constexpr unsigned char kFirstPrintable = ' ';
+constexpr unsigned char kLastPrintable = '~';
+
+// Upper-case hexadecimal digits of value, at least minDigits of them.
+std::string HexDigits(std::uint32_t value, int minDigits) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    constexpr std::uint32_t kRadix = 16;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kDigits[value % kRadix]);
+        value /= kRadix;
+    } while (value != 0 || static_cast<int>(digits.size()) < minDigits);
+    return digits;
+}
+
 // The file's text may hold any byte: the log keeps to printable ASCII.
 std::string Quoted(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+        if (byte >= kFirstPrintable && byte <= kLastPrintable && c != '"' && c != '\\') {
             quoted += c;
         } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            quoted += escape;
+            quoted += "\\x" + HexDigits(byte, 2);
         }
     }
     return quoted + "\"";
 }
 
 std::string HexAddress(std::uint32_t address) {
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(address));
-    return text;
+    return "0x" + HexDigits(address, 1);
 }
 
 std::string DefaultText(const char* key) {
