@@ -71,7 +71,7 @@ void ChromyxCars::WriteStartupLog() {
     StartupFacts facts;
     facts.hostBuild = plugin::HostVersion();
     facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
-    facts.callSite = CallSiteOutcomeOf(plugin::hostTickEvent().HookOutcome());
+    facts.callSite = plugin::hostTickEvent().HookOutcome();
     facts.settingsFile = settingsLoad_.file;
     facts.values = {enabled, delayMs, keyIndex, keyAdd, keySub, keyToggle};
     facts.replaced = std::move(settingsLoad_.replaced);

@@ -10,22 +10,11 @@ namespace {
 // The root CMakeLists.txt's project version.
 constexpr char kVersion[] = CHROMYX_VERSION;
 
-const char* CallSiteText(CallSiteOutcome outcome) {
-    switch (outcome) {
-        case CallSiteOutcome::kDiverted:
-            return "diverted";
-        case CallSiteOutcome::kNotDiverted:
-            return "not diverted";
-        case CallSiteOutcome::kBuildNotServed:
-            return "not diverted, build not served";
-        case CallSiteOutcome::kNotAFiveByteCall:
-            return "not diverted, not a five-byte CALL";
-        case CallSiteOutcome::kUnreadable:
-            return "not diverted, unreadable";
-        case CallSiteOutcome::kProtectionRefused:
-            return "not diverted, protection refused";
-    }
-    return "not diverted";
+std::string CallSiteText(injector::attach_outcome outcome) {
+    if (outcome == injector::attach_outcome::attached) return "diverted";
+    // Not tried: the event names no reference for this build.
+    if (outcome == injector::attach_outcome::not_tried) return "not diverted, build not served";
+    return std::string("not diverted, ") + injector::attach_outcome_name(outcome);
 }
 
 const char* SettingsFileText(SettingsFileState state) {
@@ -84,24 +73,6 @@ std::string DefaultText(const char* key) {
 }
 
 }  // namespace
-
-CallSiteOutcome CallSiteOutcomeOf(injector::attach_outcome outcome) {
-    switch (outcome) {
-        case injector::attach_outcome::attached:
-            return CallSiteOutcome::kDiverted;
-        case injector::attach_outcome::not_tried:
-            return CallSiteOutcome::kBuildNotServed;
-        case injector::attach_outcome::not_a_relative_call:
-            return CallSiteOutcome::kNotAFiveByteCall;
-        case injector::attach_outcome::unreadable_site:
-            return CallSiteOutcome::kUnreadable;
-        case injector::attach_outcome::protection_refused:
-            return CallSiteOutcome::kProtectionRefused;
-        case injector::attach_outcome::empty_functor:
-            break;
-    }
-    return CallSiteOutcome::kNotDiverted;
-}
 
 std::string StartupLogText(const StartupFacts& facts) {
     std::string text = std::string("Chromyx Cars ") + kVersion + "\n";

@@ -10,23 +10,11 @@
 
 // What the plugin decided at start, as the lines of its log tell the player.
 
-// Whether the host's frame call was diverted to the plugin, or why not.
-enum class CallSiteOutcome {
-    kDiverted,
-    kNotDiverted,     // for no reason the hook layer names
-    kBuildNotServed,  // not tried
-    kNotAFiveByteCall,
-    kUnreadable,
-    kProtectionRefused,
-};
-
-// What the hook layer's own outcome of the attach means for the log.
-CallSiteOutcome CallSiteOutcomeOf(injector::attach_outcome outcome);
-
 struct StartupFacts {
     std::int32_t hostBuild = 0;  // 0: no build matched
     bool buildServed = false;
-    CallSiteOutcome callSite = CallSiteOutcome::kBuildNotServed;
+    // The hook layer's outcome of diverting the host's frame call.
+    injector::attach_outcome callSite = injector::attach_outcome::not_tried;
     SettingsFileState settingsFile = SettingsFileState::kFound;
     SettingsValues values;  // in force
     std::vector<ReplacedValue> replaced;

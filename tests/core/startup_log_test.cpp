@@ -21,7 +21,7 @@ StartupFacts ServedFacts() {
     StartupFacts facts;
     facts.hostBuild = 1001;
     facts.buildServed = true;
-    facts.callSite = CallSiteOutcome::kDiverted;
+    facts.callSite = injector::attach_outcome::attached;
     facts.workerStarted = true;
     return facts;
 }
@@ -59,15 +59,19 @@ TEST(StartupLogText, EachOutcomeHasItsLine) {
          "Host build: 3200, not served"},
         {"no build", [](StartupFacts& f) { f.hostBuild = 0, f.buildServed = false; }, 1,
          "Host build: none matched, not served"},
-        {"not tried", [](StartupFacts& f) { f.callSite = CallSiteOutcome::kBuildNotServed; }, 2,
+        {"not tried", [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_tried; }, 2,
          "Call site 0x53E981: not diverted, build not served"},
-        {"no reason", [](StartupFacts& f) { f.callSite = CallSiteOutcome::kNotDiverted; }, 2,
-         "Call site 0x53E981: not diverted"},
-        {"not a CALL", [](StartupFacts& f) { f.callSite = CallSiteOutcome::kNotAFiveByteCall; }, 2,
+        {"empty hook",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::empty_functor; }, 2,
+         "Call site 0x53E981: not diverted, empty functor"},
+        {"not a CALL",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_a_relative_call; }, 2,
          "Call site 0x53E981: not diverted, not a five-byte CALL"},
-        {"unreadable", [](StartupFacts& f) { f.callSite = CallSiteOutcome::kUnreadable; }, 2,
-         "Call site 0x53E981: not diverted, unreadable"},
-        {"protection", [](StartupFacts& f) { f.callSite = CallSiteOutcome::kProtectionRefused; }, 2,
+        {"unreadable",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::unreadable_site; }, 2,
+         "Call site 0x53E981: not diverted, unreadable site"},
+        {"protection",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::protection_refused; }, 2,
          "Call site 0x53E981: not diverted, protection refused"},
         {"written fresh",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; }, 3,
