@@ -97,6 +97,7 @@ struct FrameChecks {
 void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& code,
               VehicleWorld& world, FrameChecks& checks) {
     HostState& state = State();
+    world.BeforeFrame(frame);
     state.frame = frame;
     keys.Apply(frame);
     world.BeforeCall(frame);

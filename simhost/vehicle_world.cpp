@@ -52,7 +52,13 @@ VehicleWorld::VehicleWorld(const Options& options, SimVehiclePool** poolPointer)
     pool_ = {options.nullObjects ? nullptr : records_.data(), flags_.data(), options.slotCount};
     decoy_ = {decoyRecords_.data(), decoyFlags_.data(),
               static_cast<std::int32_t>(decoyFlags_.size())};
-    PointPoolAt(false);
+    PointPoolAt(false, State().PlayerExists());
+}
+
+void VehicleWorld::BeforeFrame(std::int32_t frame) {
+    // A thread that finds the player once the frame number has moved on may read the pointer
+    // at once: it must already lead to a pool, not to the trap meant for "no player yet".
+    PointPoolAt(false, State().PlayerExistsAt(frame));
 }
 
 std::uint8_t* VehicleWorld::Colours(std::uint8_t* records, std::size_t slot) const {
@@ -63,9 +69,9 @@ const std::uint8_t* VehicleWorld::colours(std::size_t slot) const {
     return Colours(records_.data(), slot);
 }
 
-void VehicleWorld::PointPoolAt(bool insideCall) {
+void VehicleWorld::PointPoolAt(bool insideCall, bool playerExists) {
     SimVehiclePool* target = reinterpret_cast<SimVehiclePool*>(trap_.data());
-    if (State().PlayerExists()) target = insideCall || !options_.decoy ? &pool_ : &decoy_;
+    if (playerExists) target = insideCall || !options_.decoy ? &pool_ : &decoy_;
     if (poolPointer_ != nullptr) *poolPointer_ = target;
 }
 
@@ -75,12 +81,12 @@ void VehicleWorld::BeforeCall(std::int32_t frame) {
     }
     CheckSlots(frame, Moment::kOutside);
     CheckDecoy(frame);
-    PointPoolAt(true);
+    PointPoolAt(true, State().PlayerExists());
     callStartMicros_ = NowMicros();
 }
 
 void VehicleWorld::AfterCall(std::int32_t frame) {
-    PointPoolAt(false);
+    PointPoolAt(false, State().PlayerExists());
     CheckSlots(frame, Moment::kInside);
 }
 
