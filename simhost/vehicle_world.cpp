@@ -82,6 +82,7 @@ void VehicleWorld::BeforeCall(std::int32_t frame) {
     CheckSlots(frame, Moment::kOutside);
     CheckDecoy(frame);
     PointPoolAt(true, State().PlayerExists());
+    previousCallStartMicros_ = callStartMicros_;
     callStartMicros_ = NowMicros();
 }
 
@@ -100,10 +101,11 @@ void VehicleWorld::CheckSlots(std::int32_t frame, Moment moment) {
         if (free) ++freedWrites_;
         if (!inside && !free) ++offWindowWrites_;
         if (!options_.churn || loggedChurnFindings_++ < kMaxLoggedChurnFindings) {
-            TheReport().Line("colour %d %lld %s %u %u %u %u %u %lld", static_cast<int>(frame),
+            TheReport().Line("colour %d %lld %s %u %u %u %u %u %lld %lld", static_cast<int>(frame),
                              static_cast<long long>(NowMicros()), inside ? "in" : "out",
                              static_cast<unsigned>(slot), now[0], now[1], now[2], now[3],
-                             static_cast<long long>(inside ? callStartMicros_ : -1));
+                             static_cast<long long>(inside ? callStartMicros_ : -1),
+                             static_cast<long long>(inside ? previousCallStartMicros_ : -1));
             if (free)
                 TheReport().Line("freed_write %d %u", static_cast<int>(frame),
                                  static_cast<unsigned>(slot));
@@ -130,7 +132,7 @@ void VehicleWorld::Free(std::int32_t frame, std::size_t slot) {
     if (std::memcmp(colour, expected_[slot].data(), 4) != 0) {
         ++offWindowWrites_;
         if (loggedChurnFindings_++ < kMaxLoggedChurnFindings) {
-            TheReport().Line("colour %d %lld out %u %u %u %u %u -1", static_cast<int>(frame),
+            TheReport().Line("colour %d %lld out %u %u %u %u %u -1 -1", static_cast<int>(frame),
                              static_cast<long long>(NowMicros()), static_cast<unsigned>(slot),
                              colour[0], colour[1], colour[2], colour[3]);
         }

@@ -79,7 +79,8 @@ class VehicleWorld {
 
     std::uint32_t random_ = 0x12345678;
     // When this frame's hooked call began: a change found after the call was made after it.
-    std::int64_t callStartMicros_ = 0;
+    std::int64_t callStartMicros_ = -1;
+    std::int64_t previousCallStartMicros_ = -1;
 
     std::uint32_t freedWrites_ = 0;
     std::uint32_t offWindowWrites_ = 0;
