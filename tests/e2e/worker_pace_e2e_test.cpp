@@ -69,9 +69,26 @@ std::vector<ColourChange> Steps(const HostReport& report) {
     return changes;
 }
 
+// How long after its due time a sighting can have come: the wait for its frame, which the
+// host's gap before that frame bounds, or, where the worker itself woke late (a loaded
+// machine), what the step into it took beyond the delay plus the gap before the sighting
+// before it. Either way the next pass is due one delay after that due time.
+long long MostLateness(const std::vector<ColourChange>& changes, std::size_t k, const PaceCase& c) {
+    const auto gapBefore = [&](std::size_t i) {
+        return std::max(c.intervalMs * kMicrosPerMilli,
+                        changes[i].callStartMicros - changes[i].previousCallStartMicros);
+    };
+    long long lateness = gapBefore(k);
+    if (k > 0) {
+        const long long stepIn = changes[k].callStartMicros - changes[k - 1].callStartMicros;
+        lateness = std::max(lateness, stepIn - c.delayMs * kMicrosPerMilli + gapBefore(k - 1));
+    }
+    return lateness;
+}
+
 // Each sighting shows one pass more than the one before (so never two passes in one frame),
 // made inside the hooked call, and comes no sooner after the previous one's frame began than
-// the delay minus the time that sighting waited for its frame.
+// the delay minus the time that sighting can have waited after its due time.
 void ExpectOnePassPerSightingNoneEarly(const std::vector<ColourChange>& changes,
                                        const PaceCase& c) {
     const long long delay = c.delayMs * kMicrosPerMilli;
@@ -80,10 +97,7 @@ void ExpectOnePassPerSightingNoneEarly(const std::vector<ColourChange>& changes,
         const ColourChange& change = changes[k];
         EXPECT_TRUE(change.insideHookedCall) << "step " << k;
         EXPECT_EQ(change.colours[0], NextColour(previous.colours[0])) << "step " << k;
-        const long long frameGap =
-            std::max(c.intervalMs * kMicrosPerMilli,
-                     previous.callStartMicros - previous.previousCallStartMicros);
-        EXPECT_GE(change.micros - previous.callStartMicros, delay - frameGap)
+        EXPECT_GE(change.micros - previous.callStartMicros, delay - MostLateness(changes, k - 1, c))
             << "step " << k << " came early";
     }
 }
@@ -115,6 +129,9 @@ TEST(WorkerPaceEndToEnd, MeanStepKeepsTheDelayOrTheFramePeriod) {
             ASSERT_LT(across + 3, changes.size());
             EXPECT_GE(changes[across].micros - changes[across - 1].micros,
                       c.stallMs * kMicrosPerMilli);
+            // The pass after it is timed from its return: a whole delay, not a catch-up.
+            EXPECT_GE(changes[across + 1].micros - changes[across].callStartMicros,
+                      c.delayMs * kMicrosPerMilli);
             continue;
         }
 
