@@ -21,9 +21,9 @@ struct HostState {
     std::atomic<std::uint32_t> helps{0};
     std::atomic<std::uint32_t> messageBoxes{0};
 
-    bool PlayerExists() const {
-        const std::int32_t now = frame.load();
-        return playerFrom >= 0 && now >= playerFrom;
+    bool PlayerExists() const { return PlayerExistsAt(frame.load()); }
+    bool PlayerExistsAt(std::int32_t someFrame) const {
+        return playerFrom >= 0 && someFrame >= playerFrom;
     }
 };
 

@@ -95,6 +95,44 @@ HMODULE LoadPlugin(const Options& options) {
     return plugin;
 }
 
+// Sleeps until the performance counter reaches `micros` (never wakes early).
+void SleepUntilMicros(std::int64_t micros) {
+    for (std::int64_t now = NowMicros(); now < micros; now = NowMicros()) {
+        Sleep(static_cast<DWORD>((micros - now + 999) / 1000));
+    }
+}
+
+// When the next frame starts. Steady frames keep a fixed schedule; a frame that ended more
+// than an interval late moves it on, as a game does after a loading screen.
+class FramePace {
+  public:
+    FramePace(const Options& options, std::int64_t startMicros)
+        : options_(options), next_(startMicros) {}
+
+    void Stall(std::int32_t frame) const {
+        for (const auto& stall : options_.stalls) {
+            if (stall.frame == frame) Sleep(static_cast<DWORD>(stall.milliseconds));
+        }
+    }
+
+    void WaitForNextFrame() {
+        if (!options_.steadyFrames) {
+            Sleep(static_cast<DWORD>(options_.intervalMs));
+            return;
+        }
+        const std::int64_t interval = static_cast<std::int64_t>(options_.intervalMs) * 1000;
+        next_ += interval;
+        const std::int64_t now = NowMicros();
+        if (now >= next_ + interval) next_ = now;
+        if (next_ <= now) Sleep(0);
+        SleepUntilMicros(next_);
+    }
+
+  private:
+    const Options& options_;
+    std::int64_t next_;
+};
+
 struct FrameChecks {
     std::uint32_t mismatches = 0;
     std::uint32_t calleeBad = 0;
@@ -104,6 +142,7 @@ struct FrameChecks {
 void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& code,
               VehicleWorld& world, FrameChecks& checks) {
     HostState& state = State();
+    world.BeforeFrame(frame);
     state.frame = frame;
     keys.Apply(frame);
     world.BeforeCall(frame);
@@ -172,6 +211,7 @@ int Run(const Options& options) {
     FrameChecks checks;
     IniLock iniLock(options.iniLocks);
     const std::int64_t started = NowMicros();
+    FramePace pace(options, started);
     std::int32_t frame = 0;
     for (;; ++frame) {
         if (options.durationMs > 0) {
@@ -185,19 +225,21 @@ int Run(const Options& options) {
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, keys, code, world, checks);
         demo.Frame(frame);
+        pace.Stall(frame);
         if (options.churn) {
             world.Churn(frame, frameStart + static_cast<std::int64_t>(options.intervalMs) * 1000);
         } else {
-            Sleep(static_cast<DWORD>(options.intervalMs));
+            pace.WaitForNextFrame();
         }
     }
     if (options.failProtect == "exit") ForceProtectionFailure();
     TheReport().Line(
         "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
-        "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u",
+        "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u elapsed_us=%lld",
         static_cast<int>(frame), checks.mismatches, checks.calleeBad, world.freedWrites(),
         world.offWindowWrites(), world.decoyWrites(), state.flpMain.load(), state.flpOther.load(),
-        state.helps.load(), state.messageBoxes.load());
+        state.helps.load(), state.messageBoxes.load(),
+        static_cast<long long>(NowMicros() - started));
     demo.Finished(frame);
     TheReport().Close();
     RecordExitFaults(options.reportPath.c_str());

@@ -103,6 +103,13 @@ bool ParseKeyRange(const std::string& text, KeyRange& range) {
     return true;
 }
 
+// "F:MS"
+bool ParseStall(const std::string& text, Stall& stall) {
+    const auto colon = text.find(':');
+    return colon != std::string::npos && ParseInt(text.substr(0, colon), stall.frame) &&
+           ParseInt(text.substr(colon + 1), stall.milliseconds) && stall.milliseconds >= 0;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -137,6 +144,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             CountChange change;
             ok = ParseCountChange(value, change);
             options.countChanges.push_back(change);
+        } else if (name == "--stall-at") {
+            Stall stall;
+            ok = ParseStall(value, stall);
+            options.stalls.push_back(stall);
         } else if (name == "--player-from") {
             ok = ParseInt(value, options.playerFrom);
         } else if (name == "--demo-script") {
@@ -158,6 +169,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             tookValue = false;
             if (name == "--null-objects") {
                 options.nullObjects = true;
+            } else if (name == "--steady-frames") {
+                options.steadyFrames = true;
             } else if (name == "--churn") {
                 options.churn = true;
             } else if (name == "--no-decoy") {

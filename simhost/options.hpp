@@ -21,6 +21,10 @@
 //   --null-objects         the pool's objects pointer is null (slot 0's record is null)
 //   --player-from F        FindLocalPlayer finds a player from frame F on (default 0; -1 never)
 //   --keys F1-F2:VK+VK     virtual keys down during frames F1..F2 (or F1 alone; repeatable)
+//   --steady-frames        frames start interval-ms apart on a fixed schedule, so the frame
+//                          rate does not drift with the time each frame takes; a frame that
+//                          ends more than an interval late moves the schedule on (no burst)
+//   --stall-at F:MS        frame F takes MS ms longer, as a loading screen would (repeatable)
 //   --churn                remove and create vehicles all through every frame's pause
 //   --no-decoy             outside the hooked call the pool pointer shows the real pool too
 //   --fail-thread-create   make the C runtime's thread creation fail before loading the plugin
@@ -61,6 +65,11 @@ struct CountChange {
     std::int32_t slotCount = 0;
 };
 
+struct Stall {
+    std::int32_t frame = 0;
+    std::int32_t milliseconds = 0;
+};
+
 struct Options {
     std::string reportPath;
     std::string pluginPath;
@@ -77,6 +86,8 @@ struct Options {
     bool nullObjects = false;
     std::int32_t playerFrom = 0;
     std::vector<KeyRange> keys;
+    bool steadyFrames = false;
+    std::vector<Stall> stalls;
     bool churn = false;
     bool decoy = true;
     bool failThreadCreation = false;

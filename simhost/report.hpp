@@ -11,10 +11,11 @@
 //   msgbox FRAME THREAD FLAGS CAPTION<TAB>TEXT
 //   help FRAME THREAD A B C TEXT              (THREAD: main or other; TEXT to line end)
 //   flp FRAME THREAD ARG RESULT
-//   colour FRAME T_US in|out SLOT C0 C1 C2 C3 CALL_US
+//   colour FRAME T_US in|out SLOT C0 C1 C2 C3 CALL_US PREV_US
 //                                            (a slot's colour bytes changed, seen at T_US;
-//                                            in: CALL_US is when that hooked call began,
-//                                            out: -1)
+//                                            in: CALL_US is when that hooked call began and
+//                                            PREV_US when the previous frame's did (-1 at
+//                                            the first frame); out: both -1)
 //   freed_write FRAME SLOT                   (a free slot's record was written)
 //   decoy_write FRAME SLOT
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
@@ -24,7 +25,8 @@
 //   exit_fault CODE ADDRESS                  (an access violation after the end line, caught
 //                                            or not: the plugin's exit-time code faulted)
 //   end frames=N mismatches=N callee_bad=N freed_writes=N offwindow_writes=N decoy_writes=N
-//       flp_main=N flp_other=N helps=N msgboxes=N   (one line)
+//       flp_main=N flp_other=N helps=N msgboxes=N elapsed_us=N   (one line; elapsed_us: from
+//       the first frame's start to the end)
 
 #include <cstdarg>
 #include <string>

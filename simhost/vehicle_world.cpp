@@ -52,7 +52,13 @@ VehicleWorld::VehicleWorld(const Options& options, SimVehiclePool** poolPointer)
     pool_ = {options.nullObjects ? nullptr : records_.data(), flags_.data(), options.slotCount};
     decoy_ = {decoyRecords_.data(), decoyFlags_.data(),
               static_cast<std::int32_t>(decoyFlags_.size())};
-    PointPoolAt(false);
+    PointPoolAt(false, State().PlayerExists());
+}
+
+void VehicleWorld::BeforeFrame(std::int32_t frame) {
+    // A thread that finds the player once the frame number has moved on may read the pointer
+    // at once: it must already lead to a pool, not to the trap meant for "no player yet".
+    PointPoolAt(false, State().PlayerExistsAt(frame));
 }
 
 std::uint8_t* VehicleWorld::Colours(std::uint8_t* records, std::size_t slot) const {
@@ -63,9 +69,9 @@ const std::uint8_t* VehicleWorld::colours(std::size_t slot) const {
     return Colours(records_.data(), slot);
 }
 
-void VehicleWorld::PointPoolAt(bool insideCall) {
+void VehicleWorld::PointPoolAt(bool insideCall, bool playerExists) {
     SimVehiclePool* target = reinterpret_cast<SimVehiclePool*>(trap_.data());
-    if (State().PlayerExists()) target = insideCall || !options_.decoy ? &pool_ : &decoy_;
+    if (playerExists) target = insideCall || !options_.decoy ? &pool_ : &decoy_;
     if (poolPointer_ != nullptr) *poolPointer_ = target;
 }
 
@@ -75,12 +81,13 @@ void VehicleWorld::BeforeCall(std::int32_t frame) {
     }
     CheckSlots(frame, Moment::kOutside);
     CheckDecoy(frame);
-    PointPoolAt(true);
+    PointPoolAt(true, State().PlayerExists());
+    previousCallStartMicros_ = callStartMicros_;
     callStartMicros_ = NowMicros();
 }
 
 void VehicleWorld::AfterCall(std::int32_t frame) {
-    PointPoolAt(false);
+    PointPoolAt(false, State().PlayerExists());
     CheckSlots(frame, Moment::kInside);
 }
 
@@ -94,10 +101,11 @@ void VehicleWorld::CheckSlots(std::int32_t frame, Moment moment) {
         if (free) ++freedWrites_;
         if (!inside && !free) ++offWindowWrites_;
         if (!options_.churn || loggedChurnFindings_++ < kMaxLoggedChurnFindings) {
-            TheReport().Line("colour %d %lld %s %u %u %u %u %u %lld", static_cast<int>(frame),
+            TheReport().Line("colour %d %lld %s %u %u %u %u %u %lld %lld", static_cast<int>(frame),
                              static_cast<long long>(NowMicros()), inside ? "in" : "out",
                              static_cast<unsigned>(slot), now[0], now[1], now[2], now[3],
-                             static_cast<long long>(inside ? callStartMicros_ : -1));
+                             static_cast<long long>(inside ? callStartMicros_ : -1),
+                             static_cast<long long>(inside ? previousCallStartMicros_ : -1));
             if (free)
                 TheReport().Line("freed_write %d %u", static_cast<int>(frame),
                                  static_cast<unsigned>(slot));
@@ -124,7 +132,7 @@ void VehicleWorld::Free(std::int32_t frame, std::size_t slot) {
     if (std::memcmp(colour, expected_[slot].data(), 4) != 0) {
         ++offWindowWrites_;
         if (loggedChurnFindings_++ < kMaxLoggedChurnFindings) {
-            TheReport().Line("colour %d %lld out %u %u %u %u %u -1", static_cast<int>(frame),
+            TheReport().Line("colour %d %lld out %u %u %u %u %u -1 -1", static_cast<int>(frame),
                              static_cast<long long>(NowMicros()), static_cast<unsigned>(slot),
                              colour[0], colour[1], colour[2], colour[3]);
         }

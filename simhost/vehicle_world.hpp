@@ -40,6 +40,8 @@ class VehicleWorld {
     // poolPointer: the host's pointer at 0xB74494, or null where that address is not ours.
     VehicleWorld(const Options& options, SimVehiclePool** poolPointer);
 
+    // Before the frame number moves on to `frame`.
+    void BeforeFrame(std::int32_t frame);
     // Around the hooked call of one frame: the pool pointer shows the real pool only inside.
     void BeforeCall(std::int32_t frame);
     void AfterCall(std::int32_t frame);
@@ -60,7 +62,7 @@ class VehicleWorld {
     std::uint8_t* Colours(std::uint8_t* records, std::size_t slot) const;
     void CheckSlots(std::int32_t frame, Moment moment);
     void CheckDecoy(std::int32_t frame);
-    void PointPoolAt(bool insideCall);
+    void PointPoolAt(bool insideCall, bool playerExists);
     void Free(std::int32_t frame, std::size_t slot);
     void Create(std::int32_t frame, std::size_t slot);
 
@@ -77,7 +79,8 @@ class VehicleWorld {
 
     std::uint32_t random_ = 0x12345678;
     // When this frame's hooked call began: a change found after the call was made after it.
-    std::int64_t callStartMicros_ = 0;
+    std::int64_t callStartMicros_ = -1;
+    std::int64_t previousCallStartMicros_ = -1;
 
     std::uint32_t freedWrites_ = 0;
     std::uint32_t offWindowWrites_ = 0;

@@ -2,6 +2,7 @@
 
 #include "src/chromyx_cars.hpp"
 #include "src/colour_pass.hpp"
+#include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
 #include "src/platform.hpp"
 
@@ -30,6 +31,7 @@ void PlatformSleep(std::uint32_t milliseconds) {
 }  // namespace
 
 void ChromyxCars::RunColourCycle() {
+    PassSchedule schedule(SteadyNowNanos());
     for (;;) {
         bool followedFrame = false;
         if (enabled.load()) {
@@ -44,7 +46,8 @@ void ChromyxCars::RunColourCycle() {
 
         const std::int32_t delay = delayMs.load();
         if (delay > 0 || followedFrame) {
-            PauseFor(delay, SteadyNowNanos, PlatformSleep);
+            schedule.Advance(delay, SteadyNowNanos());
+            PauseUntil(schedule.due(), SteadyNowNanos, PlatformSleep);
         } else if (mainThreadPass.served()) {
             mainThreadPass.WaitForFrame();  // one pass per host frame, not a spin
         } else {

@@ -17,9 +17,12 @@ void MainThreadPass::WaitForFrame() {
 }
 
 void MainThreadPass::Serve() {
-    const int request = request_.load(std::memory_order_acquire);
+    // Nothing asked: the frame's only cost. A claim is an exchange, so a second serving thread
+    // or a pass that re-enters the site finds the request gone and neither runs it again nor
+    // wakes the worker before its pass is done.
+    if (request_.load(std::memory_order_relaxed) == kNothing) return;
+    const int request = request_.exchange(kNothing, std::memory_order_acquire);
     if (request == kNothing) return;
     if (request == kPass) RecolourVehicles(colour_);
-    request_.store(kNothing, std::memory_order_relaxed);
     wake_.signal();
 }

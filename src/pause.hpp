@@ -2,23 +2,14 @@
 
 #include <cstdint>
 
-// The worker's pause: a relative sleep on a monotonic nanosecond clock that never ends before
-// the delay has passed, whatever the granularity of the sleep, made of sleeps of at most a day.
+// The worker's pause: sleeps on a monotonic nanosecond clock until a deadline, never ending
+// before it whatever the granularity of the sleep, in sleeps of at most a day.
 // `now` returns the clock in nanoseconds; `sleepMs` sleeps whole milliseconds.
 template <class Now, class SleepMs>
-void PauseFor(std::int32_t delayMs, Now&& now, SleepMs&& sleepMs) {
-    constexpr std::int64_t kClockMax = INT64_MAX;
+void PauseUntil(std::int64_t deadline, Now&& now, SleepMs&& sleepMs) {
     constexpr std::int64_t kNanosPerMilli = 1000000;
     constexpr std::int64_t kOneDayNanos = 86400000000000LL;
     constexpr std::uint32_t kOneDayMillis = 86400000;
-
-    const std::int64_t count = delayMs;
-    const std::int64_t start = now();
-    std::int64_t deadline = start;
-    if (count > 0) {
-        const std::int64_t span = count * kNanosPerMilli;
-        deadline = start < kClockMax - span ? start + span : kClockMax;
-    }
     for (;;) {
         const std::int64_t reading = now();
         if (deadline <= reading) return;
@@ -29,4 +20,18 @@ void PauseFor(std::int32_t delayMs, Now&& now, SleepMs&& sleepMs) {
             sleepMs(static_cast<std::uint32_t>((remainder + kNanosPerMilli - 1) / kNanosPerMilli));
         }
     }
+}
+
+// `span` nanoseconds after `start`, or the clock's end if that lies beyond it.
+constexpr std::int64_t DeadlineAfter(std::int64_t start, std::int64_t span) {
+    return start < INT64_MAX - span ? start + span : INT64_MAX;
+}
+
+// A relative pause of delayMs from now; 0 or less does not sleep.
+template <class Now, class SleepMs>
+void PauseFor(std::int32_t delayMs, Now&& now, SleepMs&& sleepMs) {
+    const std::int64_t start = now();
+    const std::int64_t deadline =
+        delayMs > 0 ? DeadlineAfter(start, static_cast<std::int64_t>(delayMs) * 1000000) : start;
+    PauseUntil(deadline, now, sleepMs);
 }

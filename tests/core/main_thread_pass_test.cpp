@@ -48,6 +48,79 @@ TEST(MainThreadPass, PassRunsOnTheServingThreadAndReturnsWhenDone) {
     EXPECT_NE(host.lastLookupThread, ::GetCurrentThreadId());
 }
 
+// Two threads serve as fast as they can. Each request must run exactly once, on a serving
+// thread, and RunPass must return only after its own pass: a double serve shows as extra
+// passes, an early wake as a colour not yet written when RunPass returns. With the claim made
+// by one exchange neither can happen, whatever the threads' timing.
+TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
+    constexpr int kRequests = 5000;
+    FakeHost host(1);
+    MainThreadPass pass;
+    pass.SetServed(true);
+    std::atomic<bool> stop{false};
+    auto serve = [&] {
+        while (!stop) {
+            pass.Serve();
+            std::this_thread::yield();
+        }
+    };
+    std::thread first(serve);
+    std::thread second(serve);
+    int notDoneOnReturn = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const auto colour = static_cast<std::uint8_t>(127 + i % 102);
+        pass.RunPass(colour);
+        if (host.colour(0, 0) != colour) ++notDoneOnReturn;
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(host.lookups, kRequests);
+    EXPECT_EQ(notDoneOnReturn, 0);
+    EXPECT_NE(host.lastLookupThread, ::GetCurrentThreadId());
+}
+
+// The pass calls into the host, and the host's code may pass through the hooked site again
+// before the pass returns: that nested serve must find nothing to do.
+class ReentrantHost {
+  public:
+    explicit ReentrantHost(MainThreadPass& pass) : host_(1) {
+        pass_ = &pass;
+        game::Host().findLocalPlayer = &FindLocalPlayer;
+    }
+    int lookups() const { return lookups_; }
+    std::uint8_t colour() const { return host_.colour(0, 0); }
+
+  private:
+    static std::int32_t FindLocalPlayer(std::int32_t) {
+        ++lookups_;
+        // One level deep: a serve that ran the pass again would otherwise recurse for ever.
+        if (!nested_) {
+            nested_ = true;
+            pass_->Serve();
+            nested_ = false;
+        }
+        return 1;
+    }
+
+    FakeHost host_;  // restores the host table when done
+    static inline MainThreadPass* pass_ = nullptr;
+    static inline std::atomic<int> lookups_{0};
+    static inline bool nested_ = false;
+};
+
+TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {
+    MainThreadPass pass;
+    pass.SetServed(true);
+    ReentrantHost host(pass);
+    HostFrames frames(pass);
+    for (int colour : {127, 128, 129, 130}) {
+        pass.RunPass(static_cast<std::uint8_t>(colour));
+        EXPECT_EQ(host.colour(), colour) << "RunPass returned before its pass";
+    }
+    EXPECT_EQ(host.lookups(), 4);  // one per request, however often the host re-entered
+}
+
 TEST(MainThreadPass, FrameWaitRunsNoPass) {
     FakeHost host(1);
     MainThreadPass pass;

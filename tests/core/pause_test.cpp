@@ -1,7 +1,10 @@
 #include "src/pause.hpp"
 
+#include "src/pass_schedule.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -69,6 +72,124 @@ TEST(Pause, DeadlineStopsAtTheClocksEnd) {
     // The deadline is the clock's largest value: the pause ends there, not in the past.
     EXPECT_EQ(time.sleeps.front(), 5u);
     EXPECT_GE(time.now, INT64_MAX - kMs);
+}
+
+TEST(Pause, UntilAPassedDeadlineDoesNotSleep) {
+    FakeTime time;
+    std::vector<std::uint32_t> sleeps;
+    PauseUntil(
+        time.now - kMs, [&] { return time.now; }, [&](std::uint32_t ms) { sleeps.push_back(ms); });
+    EXPECT_TRUE(sleeps.empty());
+}
+
+// The schedule by itself: from each pass's due time, or from its return once that is late.
+TEST(PassSchedule, StepsFromTheDueTimeUnlessThePassCameBackLate) {
+    struct Case {
+        const char* what;
+        std::int32_t delayMs;
+        std::int64_t returnedAfterDue;  // nanoseconds
+        std::int64_t nextDueAfterDue;
+    };
+    const Case cases[] = {
+        {"quick return", 250, 1 * kMs, 250 * kMs},
+        {"waited most of a step for the frame", 250, 249 * kMs, 250 * kMs},
+        {"came back as the next was due", 250, 250 * kMs, 500 * kMs},
+        {"stalled for many steps", 250, 2000 * kMs, 2250 * kMs},
+        {"no pause", 0, 7 * kMs, 7 * kMs},
+        {"negative delay", -5, 7 * kMs, 7 * kMs},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t due = 5000 * kMs;
+        PassSchedule schedule(due);
+        schedule.Advance(c.delayMs, due + c.returnedAfterDue);
+        EXPECT_EQ(schedule.due() - due, c.nextDueAfterDue) << c.what;
+    }
+}
+
+TEST(PassSchedule, ADelayChangeTimesTheNextStep) {
+    PassSchedule schedule(0);
+    schedule.Advance(250, 10 * kMs);
+    EXPECT_EQ(schedule.due(), 250 * kMs);
+    schedule.Advance(50, 260 * kMs);
+    EXPECT_EQ(schedule.due(), 300 * kMs);
+}
+
+TEST(PassSchedule, StopsAtTheClocksEnd) {
+    PassSchedule schedule(INT64_MAX - 5 * kMs);
+    schedule.Advance(2147483647, INT64_MAX - 5 * kMs);
+    EXPECT_EQ(schedule.due(), INT64_MAX);
+}
+
+// The worker and the host's frames with a clock of our own: the worker sleeps until its pass
+// is due, asks, and the first frame after the ask runs the pass. Frames come every
+// `frameMs`; frame `stallFrame` (if any) lasts `stallMs` longer.
+struct FrameModel {
+    std::int64_t frameMs;
+    std::int64_t stallFrame = -1;
+    std::int64_t stallMs = 0;
+
+    std::int64_t FrameTime(std::int64_t frame) const {
+        const std::int64_t stall = stallFrame >= 0 && frame > stallFrame ? stallMs : 0;
+        return (frame * frameMs + stall) * kMs;
+    }
+    // The first frame that starts after `time`.
+    std::int64_t FrameAfter(std::int64_t time) const {
+        std::int64_t frame = 0;
+        while (FrameTime(frame) <= time) ++frame;
+        return frame;
+    }
+
+    // The frames that showed each of `passes` passes.
+    std::vector<std::int64_t> Run(std::int32_t delayMs, int passes) const {
+        std::int64_t now = 0;
+        PassSchedule schedule(now);
+        std::vector<std::int64_t> shownAt;
+        for (int i = 0; i < passes; ++i) {
+            PauseUntil(
+                schedule.due(), [&] { return now; }, [&](std::uint32_t ms) { now += ms * kMs; });
+            const std::int64_t frame = FrameAfter(now);
+            now = FrameTime(frame);
+            shownAt.push_back(frame);
+            schedule.Advance(delayMs, now);
+        }
+        return shownAt;
+    }
+};
+
+TEST(PassSchedule, KeepsTheDelaysPaceAtEveryFrameRate) {
+    for (std::int64_t frameMs : {1, 16, 33, 100}) {
+        for (std::int32_t delayMs : {50, 250}) {
+            const FrameModel model{frameMs};
+            const auto frames = model.Run(delayMs, 41);
+            const std::int64_t first = model.FrameTime(frames.front());
+            const std::int64_t last = model.FrameTime(frames.back());
+            const double meanMs = (last - first) / 40.0 / kMs;
+            const double wanted = static_cast<double>(std::max<std::int64_t>(delayMs, frameMs));
+            SCOPED_TRACE(std::to_string(frameMs) + " ms frames, DELAY=" + std::to_string(delayMs));
+            // Only the first and last sightings' place within a frame is left.
+            EXPECT_NEAR(meanMs, wanted, static_cast<double>(frameMs) / 40.0);
+            for (std::size_t k = 1; k < frames.size(); ++k) {
+                EXPECT_GT(frames[k], frames[k - 1]) << "two passes in one frame";
+                const std::int64_t step =
+                    model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
+                EXPECT_GE(step, (delayMs - frameMs) * kMs) << "step " << k;
+            }
+        }
+    }
+}
+
+TEST(PassSchedule, AfterAStallResumesAtTheNormalPace) {
+    const FrameModel model{16, 30, 2000};
+    const auto frames = model.Run(250, 12);
+    std::size_t acrossTheStall = 0;
+    while (frames[acrossTheStall] <= model.stallFrame) ++acrossTheStall;
+    ASSERT_GT(acrossTheStall, 0u);
+    ASSERT_LT(acrossTheStall + 3, frames.size());
+    for (std::size_t k = acrossTheStall + 1; k < frames.size(); ++k) {
+        const std::int64_t step = model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
+        EXPECT_GE(step, (250 - 16) * kMs) << "catch-up pass at step " << k;
+        EXPECT_LE(step, (250 + 16) * kMs) << "step " << k;
+    }
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ HostReport ParseHostReport(const std::string& text) {
             for (int& colour : change.colours) in >> colour;
             long long callStart = 0;
             if (in >> callStart) change.callStartMicros = callStart;
+            long long previousCallStart = 0;
+            if (in >> previousCallStart) change.previousCallStartMicros = previousCallStart;
             change.insideHookedCall = where == "in";
             report.colourChanges.push_back(change);
         } else if (kind == "msgbox") {

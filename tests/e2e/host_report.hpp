@@ -28,7 +28,8 @@ struct ColourChange {
     int frame = 0;
     long long micros = 0;  // when the host saw the change
     bool insideHookedCall = false;
-    long long callStartMicros = -1;  // inside: when that hooked call began
+    long long callStartMicros = -1;          // inside: when that hooked call began
+    long long previousCallStartMicros = -1;  // inside: when the frame before's call began
     int slot = 0;
     std::array<int, 4> colours{};
 };

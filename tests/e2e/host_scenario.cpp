@@ -93,6 +93,12 @@ HostScenario& HostScenario::Keys(int firstFrame, int lastFrame, const std::vecto
     }
     return Arg("--keys", keyList);
 }
+HostScenario& HostScenario::SteadyFrames() {
+    return Arg("--steady-frames");
+}
+HostScenario& HostScenario::StallAt(int frame, int milliseconds) {
+    return Arg("--stall-at", std::to_string(frame) + ":" + std::to_string(milliseconds));
+}
 HostScenario& HostScenario::Churn() {
     return Arg("--churn");
 }

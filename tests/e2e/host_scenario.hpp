@@ -47,6 +47,8 @@ class HostScenario {
     HostScenario& NullObjects();
     HostScenario& PlayerFrom(int frame);
     HostScenario& Keys(int firstFrame, int lastFrame, const std::vector<int>& keys);
+    HostScenario& SteadyFrames();
+    HostScenario& StallAt(int frame, int milliseconds);
     HostScenario& Churn();
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
