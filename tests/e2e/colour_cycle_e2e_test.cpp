@@ -5,10 +5,6 @@
 namespace e2e {
 namespace {
 
-int NextColour(int colour) {
-    return colour == 228 ? 127 : colour + 1;
-}
-
 // Every run must end with the host alive and no colour written at the wrong moment or place.
 void ExpectCleanRun(const HostReport& report) {
     EXPECT_TRUE(report.ended);

@@ -69,4 +69,9 @@ struct HostReport {
 
 HostReport ParseHostReport(const std::string& text);
 
+// The colour number a player sees after `colour`: 127, 128, ... 228, then 127 again.
+constexpr int NextColour(int colour) {
+    return colour == 228 ? 127 : colour + 1;
+}
+
 }  // namespace e2e

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "src/colour_pass.hpp"
 #include "tests/e2e/host_scenario.hpp"
 
 // The worker's pace in the simulated host, at several frame rates. The host keeps a steady
