@@ -147,12 +147,6 @@ class function_hooker_manager : private Guard {
     };
     using list_type = std::list<entry_type>;
 
-    // What one pass through the site learnt about the original callee.
-    struct pass_state {
-        bool original_called = false;
-        Ret original_result{};
-    };
-
     // Without counting references: call_hooks must not pay for them on every pass.
     static const std::shared_ptr<function_hooker_manager>& instance() {
         static const std::shared_ptr<function_hooker_manager> kept =
@@ -181,19 +175,17 @@ class function_hooker_manager : private Guard {
 
     Ret run_pass() noexcept {
         if (hook_list.empty()) return call_original_contained();
-        pass_state pass;
-        // Relaxed: only this thread's passes use it; the atomic keeps a kept next_call run
-        // elsewhere from being a data race.
-        pass_state* const outer = current_pass.load(std::memory_order_relaxed);
-        current_pass.store(&pass, std::memory_order_relaxed);
-        Ret result{};
+        const std::uint32_t calls_before = original_calls.load(std::memory_order_relaxed);
         try {
-            result = run_hook(std::prev(hook_list.end()));
+            return run_hook(std::prev(hook_list.end()));
         } catch (...) {
-            result = pass.original_called ? pass.original_result : call_original_contained();
         }
-        current_pass.store(outer, std::memory_order_relaxed);
-        return result;
+        // The chain threw: the host still gets the callee's result, from this pass if the
+        // chain had called it, or from a call made now.
+        if (original_calls.load(std::memory_order_relaxed) != calls_before) {
+            return last_original_result.load(std::memory_order_relaxed);
+        }
+        return call_original_contained();
     }
 
     Ret call_original_contained() const noexcept {
@@ -219,10 +211,11 @@ class function_hooker_manager : private Guard {
             return run_hook(std::prev(entry));
         }
         const Ret result = call_original();
-        if (pass_state* const pass = current_pass.load(std::memory_order_relaxed)) {
-            pass->original_result = result;
-            pass->original_called = true;
-        }
+        // Plain values, no pointer into a pass's frame: a next_call kept and run later, or
+        // on another thread, can only leave a stale result here, never write a dead stack.
+        last_original_result.store(result, std::memory_order_relaxed);
+        original_calls.store(original_calls.load(std::memory_order_relaxed) + 1,
+                             std::memory_order_relaxed);
         return result;
     }
 
@@ -230,7 +223,9 @@ class function_hooker_manager : private Guard {
     list_type hook_list;
     bool site_patched = false;
     std::uint32_t next_serial = 0;
-    std::atomic<pass_state*> current_pass{nullptr};
+    // What the chain's calls of the original callee left, for a pass whose chain then threw.
+    std::atomic<std::uint32_t> original_calls{0};
+    std::atomic<Ret> last_original_result{};
 };
 
 // One hook on one call site; the hook lives as long as the hooker (or the copy it moved to).
