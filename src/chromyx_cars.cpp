@@ -24,14 +24,22 @@ ChromyxCars::ChromyxCars() {
         RegisterHostTickHandlers();
     } catch (...) {
     }
+    // The log is composed here but written by the worker before its first pass: the file's
+    // creation costs more than the rest of the start-up, and the loader's thread need not wait.
+    try {
+        startupLogText_ = ComposeStartupLog(true);
+    } catch (...) {
+    }
     try {
         StartWorker();
     } catch (...) {
         cyclingUnavailable = true;
     }
-    try {
-        WriteStartupLog();
-    } catch (...) {
+    if (cyclingUnavailable) {
+        try {
+            log.Start(ComposeStartupLog(false));
+        } catch (...) {
+        }
     }
 }
 
@@ -67,16 +75,22 @@ void ChromyxCars::RegisterHostTickHandlers() {
     mainThreadPass.SetServed(event.IsHooked());
 }
 
-void ChromyxCars::WriteStartupLog() {
+std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     StartupFacts facts;
     facts.hostBuild = plugin::HostVersion();
     facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
     facts.callSite = plugin::hostTickEvent().HookOutcome();
     facts.settingsFile = settingsLoad_.file;
     facts.values = {enabled, delayMs, keyIndex, keyAdd, keySub, keyToggle};
-    facts.replaced = std::move(settingsLoad_.replaced);
-    facts.workerStarted = !cyclingUnavailable;
-    log.Start(StartupLogText(facts));
+    facts.replaced = settingsLoad_.replaced;
+    facts.workerStarted = workerStarted;
+    return StartupLogText(facts);
+}
+
+void ChromyxCars::WriteStartupLog() {
+    if (startupLogText_.empty()) return;
+    log.Start(startupLogText_);
+    std::string().swap(startupLogText_);  // written once; the text is not needed again
 }
 
 void ChromyxCars::StartWorker() {

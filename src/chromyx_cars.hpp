@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "src/colour_pass.hpp"
 #include "src/main_thread_pass.hpp"
@@ -51,12 +52,16 @@ class ChromyxCars {
     void UseSettings(const SettingsValues& values);
     void RegisterHostTickHandlers();
     void StartWorker();
+    // The log's lines for this start; the worker's start is still to come when true is passed.
+    std::string ComposeStartupLog(bool workerStarted);
+    // The worker's first step: the start-up log, once.
     void WriteStartupLog();
     bool KeyDown(std::int32_t virtualKey) const;
     // Shows a chord's message; `saved` tells whether its write-back of `value` reached the file.
     void ConfirmChord(const char* message, bool saved, const SettingKey& key, const char* value);
 
-    SettingsLoad settingsLoad_;  // what the load found, for the start-up log
+    SettingsLoad settingsLoad_;   // what the load found, for the start-up log
+    std::string startupLogText_;  // composed at start, written by the worker
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one plugin object

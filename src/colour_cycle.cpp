@@ -31,6 +31,11 @@ void PlatformSleep(std::uint32_t milliseconds) {
 }  // namespace
 
 void ChromyxCars::RunColourCycle() {
+    try {
+        WriteStartupLog();
+    } catch (...) {
+        // No log this session; the colours cycle all the same.
+    }
     PassSchedule schedule(SteadyNowNanos());
     for (;;) {
         bool followedFrame = false;

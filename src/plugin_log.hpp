@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 // The plugin's log, next to the settings file: rewritten at each start with that start's
@@ -10,20 +11,28 @@ constexpr char kLogPath[] = ".\\ChromyxCars.log";
 // The file stays below this many bytes.
 constexpr std::size_t kLogSizeLimit = 4096;
 
+// Start and Add may run on different threads (the worker writes the start, the host's thread
+// adds failures), so both take the lock; neither runs on the per-frame path.
 class PluginLog {
   public:
-    // Replaces the file with `text` ("\n"-ended lines): one open, one write, one close.
+    // Replaces the file with `text` ("\n"-ended lines) and any lines added before it: one
+    // open, one write, one close.
     bool Start(const std::string& text);
-    // One line (no line end), after a failure; never on the per-frame path. Past the size
-    // limit the log takes no more lines.
+    // One line (no line end), after a failure. Added before Start, it waits for Start's
+    // write; past the size limit the log takes no more lines.
     void Add(const std::string& line);
 
-    bool writable() const { return writable_; }
+    bool writable() const;
 
   private:
+    // The text that goes out for `line`, or nothing once the log is full.
+    std::string Take(const std::string& line);
     bool Write(const std::string& text, bool append);
 
+    mutable std::mutex mutex_;
+    bool started_ = false;
+    std::string pending_;  // lines added before Start
     bool writable_ = false;
     bool full_ = false;
-    std::size_t size_ = 0;
+    std::size_t size_ = 0;  // bytes in the file, or waiting for Start
 };

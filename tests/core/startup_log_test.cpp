@@ -167,6 +167,15 @@ TEST_F(LogFile, EachStartReplacesTheFileAndFailuresAddLines) {
     EXPECT_EQ(opens, 3);  // one per start, one per line added
 }
 
+// The worker writes the start; a chord's failure on the host's thread may come first.
+TEST_F(LogFile, ALineAddedBeforeTheStartGoesOutWithIt) {
+    log.Add("an early failure");
+    EXPECT_EQ(opens, 0);
+    ASSERT_TRUE(log.Start("start\n"));
+    EXPECT_EQ(Log(), "start\r\nan early failure\r\n");
+    EXPECT_EQ(opens, 1);
+}
+
 TEST_F(LogFile, PastItsLimitTheLogSaysSoOnceAndTakesNoMoreLines) {
     ASSERT_TRUE(log.Start("start\n"));
     const std::string line(99, 'x');

@@ -14,6 +14,8 @@ namespace {
 constexpr int kIndex = 9;
 constexpr int kToggle = 82;
 constexpr int kAdd = 69;
+// The worker writes the start's lines as soon as it runs: these frames give it time to.
+constexpr int kFrames = 60;
 
 // The lines of one start, each line given where it differs from a served start with the
 // default settings file found.
@@ -101,7 +103,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
     cases[7].expected.callSite = "not diverted, protection refused";
 
     std::vector<const HostScenario*> scenarios;
-    for (Case& c : cases) scenarios.push_back(&c.scenario.Frames(10));
+    for (Case& c : cases) scenarios.push_back(&c.scenario.Frames(kFrames));
     const std::vector<HostRun> runs = RunAll(scenarios);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -117,14 +119,14 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
 // own lines.
 TEST(StartupLogEndToEnd, FailuresAddLinesAndTheNextStartBeginsAfresh) {
     HostScenario first;
-    first.Ini(kPlainIni).LockIni(0, 11).Keys(3, 4, {kIndex, kToggle}).Frames(12);
+    first.Ini(kPlainIni).LockIni(0, 11).Keys(3, 4, {kIndex, kToggle}).Frames(kFrames);
     const HostRun firstRun = first.Run();
     ASSERT_TRUE(firstRun.report.ended);
     EXPECT_EQ(firstRun.iniAfter, kPlainIni);
     EXPECT_EQ(firstRun.logAfter, StartLines().Text() + kNotSavedEnable);
 
     HostScenario second;
-    second.WorkDir(first.dir().path()).Frames(5);
+    second.WorkDir(first.dir().path()).Frames(kFrames);
     const HostRun secondRun = second.Run();
     ASSERT_TRUE(secondRun.report.ended);
     EXPECT_EQ(secondRun.logAfter, StartLines().Text());
@@ -143,7 +145,7 @@ TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
             .Keys(10, 11, {kIndex, kAdd})
             .Keys(15, 16, {kIndex, kAdd})
             .Slots("LL")
-            .Frames(20);
+            .Frames(kFrames);
     }
     ASSERT_TRUE(CreateDirectoryA(withoutLog.dir().File("ChromyxCars.log").c_str(), nullptr));
     const std::vector<HostRun> runs = RunAll({&withLog, &withoutLog});
