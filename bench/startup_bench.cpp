@@ -20,7 +20,7 @@ using support::WriteWholeFile;
 namespace {
 
 // Odd, so that each median is one sample; each sample is a fresh host process.
-constexpr int kSamplesEach = 9;
+constexpr int kSamplesEach = 15;
 
 struct StartupSample {
     bool taken = false;
