@@ -52,7 +52,7 @@ bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) 
     return false;
 }
 
-std::int32_t ReadInt(const std::string& path, const IntSetting& setting,
+std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
                      std::vector<ReplacedValue>& replaced) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
@@ -74,7 +74,7 @@ SettingsLoad LoadSettingsFile(const std::string& path) {
     }
     load.values.enabled = ReadEnabled(path, load.replaced);
     for (const IntSetting& setting : kIntSettings) {
-        load.values.*setting.field = ReadInt(path, setting, load.replaced);
+        load.values.*setting.field = ReadIntSetting(path, setting, load.replaced);
     }
     return load;
 }
