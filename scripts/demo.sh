@@ -99,3 +99,9 @@ if [ -f "$work/ChromyxCars.ini" ]; then
 else
     echo "  (not there)"
 fi
+echo "ChromyxCars.log, what the plugin decided at start:"
+if [ -f "$work/ChromyxCars.log" ]; then
+    sed -e 's/\r$//' -e 's/^/  /' "$work/ChromyxCars.log"
+else
+    echo "  (not there)"
+fi
