@@ -57,6 +57,9 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     // Both DLLs stripped, as they ship; the empty one is linked like the plugin, so what the
     // loader and the runtime's own start-up cost cancels out of the difference.
     std::vector<double> presentMs, absentMs, emptyMs;
+    // Each round's plugin sample less the same round's baseline: drift of the machine over the
+    // run cancels out of the pair.
+    std::vector<double> ownPresentMs, ownAbsentMs;
     bool allHooked = true;
     for (int round = 0; round < kSamplesEach; ++round) {
         ScratchDirectory empty;
@@ -67,6 +70,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         const StartupSample fresh = RunChild(files, files.stripped, absent);
         if (fresh.taken) {
             absentMs.push_back(fresh.ms);
+            if (baseline.taken) ownAbsentMs.push_back(fresh.ms - baseline.ms);
             allHooked = allHooked && fresh.hooked;
         }
         if (defaultSettings.empty()) {
@@ -81,6 +85,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         const StartupSample known = RunChild(files, files.stripped, present);
         if (known.taken) {
             presentMs.push_back(known.ms);
+            if (baseline.taken) ownPresentMs.push_back(known.ms - baseline.ms);
             allHooked = allHooked && known.hooked;
         }
     }
@@ -95,20 +100,21 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     results.Info(item, "LoadLibraryA, empty DLL linked like the plugin" + processes, floorMs, "ms");
     if (!presentMs.empty()) {
         const double median = Median(presentMs);
-        const double own = median - floorMs;
+        const double own = ownPresentMs.empty() ? median - floorMs : Median(ownPresentMs);
         results.Budget(item, "LoadLibraryA, settings file present" + processes, median, "ms", "< 5",
                        median < 5);
         results.Info(item, "LoadLibraryA, settings file present, slowest",
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
-        results.Budget(item, "plugin's own start-up: present - empty DLL", own, "ms", "< 2.5",
-                       !emptyMs.empty() && own < 2.5);
+        results.Budget(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
+                       "ms", "< 2.5", !ownPresentMs.empty() && own < 2.5);
     }
     if (!absentMs.empty()) {
         const double median = Median(absentMs);
         results.Info(item, "LoadLibraryA, no settings file (writes it)" + processes, median, "ms");
         results.Info(item, "LoadLibraryA, no settings file, slowest",
                      *std::max_element(absentMs.begin(), absentMs.end()), "ms");
-        results.Info(item, "plugin's own start-up: no file - empty DLL", median - floorMs, "ms");
+        results.Info(item, "plugin's own start-up: no file - empty DLL, median of pairs",
+                     ownAbsentMs.empty() ? median - floorMs : Median(ownAbsentMs), "ms");
     }
 
     const double built = FileSize(files.plugin);
