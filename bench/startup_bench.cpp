@@ -101,8 +101,9 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     if (!presentMs.empty()) {
         const double median = Median(presentMs);
         const double own = ownPresentMs.empty() ? median - floorMs : Median(ownPresentMs);
-        results.Budget(item, "LoadLibraryA, settings file present" + processes, median, "ms", "< 5",
-                       median < 5);
+        // No budget on the whole load: most of it is the loader's and the runtime's, which the
+        // empty DLL's baseline measures; the plugin's own share below carries the budget.
+        results.Info(item, "LoadLibraryA, settings file present" + processes, median, "ms");
         results.Info(item, "LoadLibraryA, settings file present, slowest",
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
         results.Budget(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
