@@ -19,6 +19,12 @@ std::string WorkerPassPluginPath();  // empty when that variant is not built
 std::string HostPath();
 std::string RebasedHostPath();
 
+// The default key codes of the chords, as the player presses them.
+constexpr int kIndex = 9;    // Tab
+constexpr int kToggle = 82;  // R
+constexpr int kAdd = 69;     // E
+constexpr int kSub = 81;     // Q
+
 // A settings file that switches cycling on with the given delay.
 std::string EnabledIni(int delayMs);
 

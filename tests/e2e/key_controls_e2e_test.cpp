@@ -14,11 +14,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kIndex = 9;
-constexpr int kToggle = 82;
-constexpr int kAdd = 69;
-constexpr int kSub = 81;
-
 const char kDefaultKeycodes[] = "INDEX=9\r\nADD=69\r\nSUB=81\r\nTOGGLE=82\r\n";
 
 // The settings file with the given ENABLE and DELAY values, around lines of the user's own

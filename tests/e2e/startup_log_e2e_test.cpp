@@ -11,9 +11,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kIndex = 9;
-constexpr int kToggle = 82;
-constexpr int kAdd = 69;
 // The worker writes the start's lines as soon as it runs: these frames give it time to.
 constexpr int kFrames = 60;
 

@@ -185,32 +185,45 @@ TEST(ReadRaw, FailedLiftStillReadsAndRestoresNothing) {
     EXPECT_FALSE(os.protectCalls[0].succeeded);
 }
 
-// The real platform refusing the lift: a read-only view of a section cannot become writable.
-TEST(ReadRaw, ReadsReadOnlyViewWhoseProtectionCannotBeLifted) {
-    HANDLE section =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
-    ASSERT_NE(section, nullptr);
-    auto* writable = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
-    auto* readOnly = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
-    ASSERT_NE(writable, nullptr);
-    ASSERT_NE(readOnly, nullptr);
-    writable[0] = 0xE9;
-    writable[1] = 0x7B;
-    writable[2] = 0x19;
-    writable[3] = 0x16;
-
-    {
-        FakeOs os;
-        std::uint32_t value = 0;
-        injector::read_raw(reinterpret_cast<std::uintptr_t>(readOnly), &value, 4, true);
-        EXPECT_EQ(value, 0x16197BE9u);
-        ASSERT_EQ(os.protectCalls.size(), 1u) << "a restore followed a failed lift";
-        EXPECT_FALSE(os.protectCalls[0].succeeded);
+// Memory whose protection the real platform refuses to lift: a read-only view of a section
+// cannot become writable. Its bytes are set through a second, writable view.
+class ReadOnlyView {
+  public:
+    ReadOnlyView()
+        : section_(
+              CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr)),
+          writable_(static_cast<std::uint8_t*>(MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, 0))),
+          readOnly_(static_cast<std::uint8_t*>(MapViewOfFile(section_, FILE_MAP_READ, 0, 0, 0))) {}
+    ~ReadOnlyView() {
+        if (readOnly_ != nullptr) UnmapViewOfFile(readOnly_);
+        if (writable_ != nullptr) UnmapViewOfFile(writable_);
+        if (section_ != nullptr) CloseHandle(section_);
     }
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
 
-    UnmapViewOfFile(readOnly);
-    UnmapViewOfFile(writable);
-    CloseHandle(section);
+    bool valid() const { return writable_ != nullptr && readOnly_ != nullptr; }
+    std::uint8_t* bytes() const { return writable_; }
+    std::uintptr_t address() const { return reinterpret_cast<std::uintptr_t>(readOnly_); }
+
+  private:
+    HANDLE section_;
+    std::uint8_t* writable_;
+    std::uint8_t* readOnly_;
+};
+
+TEST(ReadRaw, ReadsReadOnlyViewWhoseProtectionCannotBeLifted) {
+    ReadOnlyView view;
+    ASSERT_TRUE(view.valid());
+    const std::uint8_t jump[] = {0xE9, 0x7B, 0x19, 0x16};
+    std::memcpy(view.bytes(), jump, sizeof jump);
+
+    FakeOs os;
+    std::uint32_t value = 0;
+    injector::read_raw(view.address(), &value, 4, true);
+    EXPECT_EQ(value, 0x16197BE9u);
+    ASSERT_EQ(os.protectCalls.size(), 1u) << "a restore followed a failed lift";
+    EXPECT_FALSE(os.protectCalls[0].succeeded);
 }
 
 struct RefusedWriteCase {
@@ -263,23 +276,13 @@ TEST(WriteCall, RefusedProtectionWritesNothingAndStillReportsTheOldDestination) 
 // The real platform refusing the lift: a read-only view of a section cannot become writable,
 // so a write there would fault.
 TEST(WriteRaw, LeavesReadOnlyViewWhoseProtectionCannotBeLiftedAlone) {
-    HANDLE section =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
-    ASSERT_NE(section, nullptr);
-    auto* writable = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
-    auto* readOnly = static_cast<std::uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
-    ASSERT_NE(writable, nullptr);
-    ASSERT_NE(readOnly, nullptr);
-    writable[0] = 0xE8;
+    ReadOnlyView view;
+    ASSERT_TRUE(view.valid());
+    view.bytes()[0] = 0xE8;
 
-    const auto at = reinterpret_cast<std::uintptr_t>(readOnly);
-    EXPECT_FALSE(injector::store_call(at, at + 0x100));
-    EXPECT_EQ(writable[0], 0xE8);
-    EXPECT_EQ(writable[1], 0);
-
-    UnmapViewOfFile(readOnly);
-    UnmapViewOfFile(writable);
-    CloseHandle(section);
+    EXPECT_FALSE(injector::store_call(view.address(), view.address() + 0x100));
+    EXPECT_EQ(view.bytes()[0], 0xE8);
+    EXPECT_EQ(view.bytes()[1], 0);
 }
 
 TEST(RelativeCall, LayoutIsOpcodeThenDisplacement) {
