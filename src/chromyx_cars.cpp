@@ -81,7 +81,7 @@ std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
     facts.callSite = plugin::hostTickEvent().HookOutcome();
     facts.settingsFile = settingsLoad_.file;
-    facts.values = {enabled, delayMs, keyIndex, keyAdd, keySub, keyToggle};
+    facts.values = settingsLoad_.values;  // what LoadSettings put in force
     facts.replaced = settingsLoad_.replaced;
     facts.workerStarted = workerStarted;
     return StartupLogText(facts);

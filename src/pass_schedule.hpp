@@ -22,7 +22,7 @@ class PassSchedule {
             due_ = now;
             return;
         }
-        const std::int64_t span = static_cast<std::int64_t>(delayMs) * 1000000;
+        const std::int64_t span = delayMs * kNanosPerMilli;
         const std::int64_t next = DeadlineAfter(due_, span);
         due_ = next > now ? next : DeadlineAfter(now, span);
     }

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+constexpr std::int64_t kNanosPerMilli = 1000000;
+
 // The worker's pause: sleeps on a monotonic nanosecond clock until a deadline, never ending
 // before it whatever the granularity of the sleep, in sleeps of at most a day.
 // `now` returns the clock in nanoseconds; `sleepMs` sleeps whole milliseconds.
 template <class Now, class SleepMs>
 void PauseUntil(std::int64_t deadline, Now&& now, SleepMs&& sleepMs) {
-    constexpr std::int64_t kNanosPerMilli = 1000000;
     constexpr std::int64_t kOneDayNanos = 86400000000000LL;
     constexpr std::uint32_t kOneDayMillis = 86400000;
     for (;;) {
@@ -32,6 +33,6 @@ template <class Now, class SleepMs>
 void PauseFor(std::int32_t delayMs, Now&& now, SleepMs&& sleepMs) {
     const std::int64_t start = now();
     const std::int64_t deadline =
-        delayMs > 0 ? DeadlineAfter(start, static_cast<std::int64_t>(delayMs) * 1000000) : start;
+        delayMs > 0 ? DeadlineAfter(start, delayMs * kNanosPerMilli) : start;
     PauseUntil(deadline, now, sleepMs);
 }
