@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -46,6 +48,8 @@ class BaseEventI {
 
     // True when the reference list names this host build, so that the event hooks it.
     static constexpr bool Serves(std::int64_t version) { return ListNames(Refs{}, version); }
+    // The host builds the reference list names, in its order: what the event serves.
+    static constexpr auto ServedBuilds() { return ListVersions(Refs{}); }
 
     // list must be this event's before or after.
     void AddHandler(HandlerList& list, const Handler& handler) {
@@ -88,6 +92,17 @@ class BaseEventI {
         return Version == version || ListNames(RefList<Rest...>{}, version);
     }
     static constexpr bool ListNames(RefList<>, std::int64_t) { return false; }
+
+    static constexpr std::size_t kRefSize = 5;  // address, version, three unused
+    template <std::int64_t... Values>
+    static constexpr std::array<std::int64_t, sizeof...(Values) / kRefSize> ListVersions(
+        RefList<Values...>) {
+        static_assert(sizeof...(Values) % kRefSize == 0, "entries of five integers");
+        constexpr std::int64_t values[] = {Values..., 0};  // never empty
+        std::array<std::int64_t, sizeof...(Values) / kRefSize> versions{};
+        for (std::size_t i = 0; i < versions.size(); ++i) versions[i] = values[i * kRefSize + 1];
+        return versions;
+    }
 
     using PlainFunction = Prototype*;
 

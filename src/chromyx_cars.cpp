@@ -83,6 +83,7 @@ std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     facts.settingsFile = settingsLoad_.file;
     facts.values = settingsLoad_.values;  // what LoadSettings put in force
     facts.replaced = settingsLoad_.replaced;
+    facts.partlyRead = settingsLoad_.partlyRead;
     facts.workerStarted = workerStarted;
     return StartupLogText(facts);
 }

@@ -7,7 +7,8 @@ std::string ToDecimalText(std::int32_t value) {
     return std::to_string(value);
 }
 
-std::optional<std::int32_t> ParseDecimalPrefix(const char* text) {
+DecimalPrefix ReadDecimalPrefix(const char* text) {
+    DecimalPrefix result;
     const char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p))) ++p;
     bool negative = false;
@@ -15,7 +16,7 @@ std::optional<std::int32_t> ParseDecimalPrefix(const char* text) {
         negative = *p == '-';
         ++p;
     }
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return result;
 
     constexpr std::int64_t kRadix = 10;
     const std::int64_t limit =
@@ -24,7 +25,19 @@ std::optional<std::int32_t> ParseDecimalPrefix(const char* text) {
     std::int64_t magnitude = 0;
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         magnitude = magnitude * kRadix + (*p - '0');
-        if (magnitude > limit) return std::nullopt;
+        if (magnitude > limit) {
+            result.kind = negative ? DecimalPrefix::Kind::kTooSmall : DecimalPrefix::Kind::kTooLarge;
+            return result;
+        }
     }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    result.kind = DecimalPrefix::Kind::kNumber;
+    result.value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    result.length = static_cast<std::size_t>(p - text);
+    return result;
+}
+
+std::optional<std::int32_t> ParseDecimalPrefix(const char* text) {
+    const DecimalPrefix prefix = ReadDecimalPrefix(text);
+    if (prefix.kind != DecimalPrefix::Kind::kNumber) return std::nullopt;
+    return prefix.value;
 }

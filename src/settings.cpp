@@ -1,7 +1,6 @@
 #include "src/settings.hpp"
 
 #include <cstring>
-#include <optional>
 
 #include "src/decimal_text.hpp"
 #include "src/platform.hpp"
@@ -52,16 +51,30 @@ bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) 
     return false;
 }
 
+ReplacedValue::Why WhyReplaced(DecimalPrefix::Kind kind) {
+    if (kind == DecimalPrefix::Kind::kTooLarge) return ReplacedValue::Why::kTooLarge;
+    if (kind == DecimalPrefix::Kind::kTooSmall) return ReplacedValue::Why::kTooSmall;
+    return ReplacedValue::Why::kUnusable;
+}
+
 std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
-                     std::vector<ReplacedValue>& replaced) {
+                            SettingsLoad& load) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
     const ValueBuffer value =
         ReadValue(path, setting.key.section, setting.key.name, defaultText.c_str());
     // An empty, non-numeric or out-of-range value leaves the key at its default.
-    const std::optional<std::int32_t> number = ParseDecimalPrefix(value.text);
-    if (!number) replaced.push_back({setting.key.name, value.text});
-    return number.value_or(defaultValue);
+    const DecimalPrefix number = ReadDecimalPrefix(value.text);
+    if (number.kind != DecimalPrefix::Kind::kNumber) {
+        load.replaced.push_back({setting.key.name, value.text, WhyReplaced(number.kind)});
+        return defaultValue;
+    }
+    // Kept as read; the log names what was left over.
+    const std::string found = value.text;
+    if (found.find_first_not_of(" \t", number.length) != std::string::npos) {
+        load.partlyRead.push_back({setting.key.name, found, number.value, number.length});
+    }
+    return number.value;
 }
 
 }  // namespace
@@ -74,7 +87,7 @@ SettingsLoad LoadSettingsFile(const std::string& path) {
     }
     load.values.enabled = ReadEnabled(path, load.replaced);
     for (const IntSetting& setting : kIntSettings) {
-        load.values.*setting.field = ReadIntSetting(path, setting, load.replaced);
+        load.values.*setting.field = ReadIntSetting(path, setting, load);
     }
     return load;
 }

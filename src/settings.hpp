@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,14 +16,29 @@ enum class SettingsFileState { kFound, kWrittenFresh, kNotWritten };
 
 // A value the file held that could not be used, so its key's default is in force.
 struct ReplacedValue {
+    enum class Why {
+        kUnusable,  // not a number, or for ENABLE neither true nor false
+        kTooLarge,  // digits of a number above the largest 32-bit value
+        kTooSmall,  // a minus sign and digits below the smallest
+    };
     const char* key;
     std::string found;  // as read, at most 31 characters
+    Why why = Why::kUnusable;
+};
+
+// A number read from the start of a value whose rest was ignored ("1e3" is read as 1).
+struct PartlyReadValue {
+    const char* key;
+    std::string found;       // as read, at most 31 characters
+    std::int32_t value;      // in force
+    std::size_t readLength;  // characters of found that made the number
 };
 
 struct SettingsLoad {
     SettingsFileState file = SettingsFileState::kFound;
     SettingsValues values;
     std::vector<ReplacedValue> replaced;  // in the file's order of keys
+    std::vector<PartlyReadValue> partlyRead;  // likewise
 };
 
 // Writes the default file when none exists, then reads the six keys.

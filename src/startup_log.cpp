@@ -1,9 +1,12 @@
 #include "src/startup_log.hpp"
 
+#include <limits>
 #include <string_view>
 
 #include "game/host_addresses.hpp"
 #include "src/decimal_text.hpp"
+#include "src/key_notes.hpp"
+#include "src/startup_verdict.hpp"
 
 namespace {
 
@@ -72,10 +75,37 @@ std::string DefaultText(const char* key) {
     return {};
 }
 
+std::string ReplacedReason(const ReplacedValue& value) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    switch (value.why) {
+        case ReplacedValue::Why::kTooLarge:
+            return " is too large (the largest is " + ToDecimalText(Limits::max()) + ")";
+        case ReplacedValue::Why::kTooSmall:
+            return " is too far below zero (the smallest is " + ToDecimalText(Limits::min()) +
+                   ")";
+        case ReplacedValue::Why::kUnusable:
+            break;
+    }
+    const bool isEnable = std::string(value.key) == kEnableKey.name;
+    return isEnable ? " is neither true nor false" : " is not a whole number";
+}
+
+std::string WorkerText(const StartupFacts& facts) {
+    if (!facts.workerStarted) {
+        return "not started (thread creation failed); no colours change this session";
+    }
+    // Without the hook the game's frames never reach the worker's pass.
+    if (facts.callSite != injector::attach_outcome::attached) {
+        return "idle, as the plugin is not active; no colours change this session";
+    }
+    return "started";
+}
+
 }  // namespace
 
 std::string StartupLogText(const StartupFacts& facts) {
     std::string text = std::string("Chromyx Cars ") + kVersion + "\n";
+    text += StartupVerdict(facts) + "\n";
 
     text += "Host build: ";
     text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);
@@ -95,16 +125,17 @@ std::string StartupLogText(const StartupFacts& facts) {
     }
     text += "\n";
     for (const ReplacedValue& value : facts.replaced) {
-        const bool isEnable = std::string(value.key) == kEnableKey.name;
-        text += std::string(value.key) + ": " + Quoted(value.found) +
-                (isEnable ? " is neither true nor false" : " is not a whole number") +
+        text += std::string(value.key) + ": " + Quoted(value.found) + ReplacedReason(value) +
                 "; its default " + DefaultText(value.key) + " is in force\n";
     }
+    for (const PartlyReadValue& value : facts.partlyRead) {
+        text += std::string("Note: ") + value.key + " " + Quoted(value.found) + " was read as " +
+                ToDecimalText(value.value) + ", ignoring " +
+                Quoted(value.found.substr(value.readLength)) + ".\n";
+    }
+    for (const std::string& note : KeyNotes(facts.values)) text += note + "\n";
 
-    text += facts.workerStarted
-                ? "Colour worker: started\n"
-                : "Colour worker: not started (thread creation failed); no colours change this "
-                  "session\n";
+    text += "Colour worker: " + WorkerText(facts) + "\n";
     return text;
 }
 

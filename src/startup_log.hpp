@@ -18,10 +18,13 @@ struct StartupFacts {
     SettingsFileState settingsFile = SettingsFileState::kFound;
     SettingsValues values;  // in force
     std::vector<ReplacedValue> replaced;
+    std::vector<PartlyReadValue> partlyRead;
     bool workerStarted = false;
 };
 
-// The log's lines for this start, each ending in "\n": plain ASCII, well under 4 KiB.
+// The log's lines for this start, each ending in "\n": plain ASCII, well under 4 KiB. After
+// the version comes the verdict: whether cycling can work this session and, if not, why and
+// what the player can do; the detail lines and notes on the settings follow.
 std::string StartupLogText(const StartupFacts& facts);
 
 // The line for a chord's change that the settings file did not take.

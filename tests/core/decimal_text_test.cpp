@@ -32,4 +32,34 @@ TEST(DecimalText, ParsesPrefixOrNothing) {
     for (const auto& c : cases) EXPECT_EQ(ParseDecimalPrefix(c.text), c.value) << c.text;
 }
 
+// What the settings' notes rest on: how far the number went, and why there was none.
+TEST(DecimalText, ReadsHowMuchOfTheTextMadeTheNumber) {
+    using Kind = DecimalPrefix::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        std::int32_t value;
+        std::size_t length;
+    } cases[] = {
+        {"250", Kind::kNumber, 250, 3},
+        {"1e3", Kind::kNumber, 1, 1},
+        {"0x10", Kind::kNumber, 0, 1},
+        {"  -7 ms", Kind::kNumber, -7, 4},
+        {"+0", Kind::kNumber, 0, 2},
+        {"", Kind::kNoDigits, 0, 0},
+        {"-", Kind::kNoDigits, 0, 0},
+        {"x1", Kind::kNoDigits, 0, 0},
+        {"2147483648", Kind::kTooLarge, 0, 0},
+        {"+99999999999999999999", Kind::kTooLarge, 0, 0},
+        {"-2147483649", Kind::kTooSmall, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DecimalPrefix prefix = ReadDecimalPrefix(c.text);
+        EXPECT_EQ(prefix.kind, c.kind);
+        EXPECT_EQ(prefix.value, c.value);
+        EXPECT_EQ(prefix.length, c.length);
+    }
+}
+
 }  // namespace

@@ -107,7 +107,8 @@ TEST_F(SettingsFile, InvalidKeyDoesNotStopTheRemainingKeys) {
     EXPECT_EQ(Load(), (SettingsValues{true, 250, 9, 70, 81, 0}));
 }
 
-// What the start-up log is told: which values fell back to their default, and the text found.
+// What the start-up log is told: which values fell back to their default, why, and the text
+// found; and which numbers were read from only the start of their text.
 TEST_F(SettingsFile, LoadRecordsEveryValueReplacedByItsDefault) {
     WriteWholeFile("ChromyxCars.ini",
                    "[CHROMYX]\r\nENABLE=True\r\nDELAY=soon\r\n"
@@ -117,18 +118,77 @@ TEST_F(SettingsFile, LoadRecordsEveryValueReplacedByItsDefault) {
     EXPECT_EQ(load.values, (SettingsValues{false, 250, 9, 70, 81, 0}));
     std::vector<std::string> replaced;
     for (const ReplacedValue& value : load.replaced) {
-        replaced.push_back(std::string(value.key) + "=" + value.found);
+        const char* why = value.why == ReplacedValue::Why::kTooLarge   ? " too large"
+                          : value.why == ReplacedValue::Why::kTooSmall ? " too small"
+                                                                       : "";
+        replaced.push_back(std::string(value.key) + "=" + value.found + why);
     }
-    // TOGGLE=0x20 reads as 0: a number, so not replaced.
-    EXPECT_EQ(replaced,
-              (std::vector<std::string>{"ENABLE=True", "DELAY=soon", "INDEX=", "SUB=99999999999"}));
+    // TOGGLE=0x20 reads as 0: a number, so not replaced, but only partly read.
+    EXPECT_EQ(replaced, (std::vector<std::string>{"ENABLE=True", "DELAY=soon", "INDEX=",
+                                                  "SUB=99999999999 too large"}));
+    ASSERT_EQ(load.partlyRead.size(), 1u);
+    EXPECT_STREQ(load.partlyRead[0].key, "TOGGLE");
+    EXPECT_EQ(load.partlyRead[0].found, "0x20");
+    EXPECT_EQ(load.partlyRead[0].value, 0);
+    EXPECT_EQ(load.partlyRead[0].readLength, 1u);
+}
+
+TEST_F(SettingsFile, NumbersReadFromTheStartOfTheirTextAreRecorded) {
+    const struct {
+        const char* delay;
+        std::int32_t value;
+        std::size_t readLength;  // 0: read whole, not recorded
+    } cases[] = {
+        {"1e3", 1, 1},     {"0x10", 0, 1},  {"100ms", 100, 3}, {"-5 s", -5, 2},
+        {"250", 250, 0},   {"-50", -50, 0}, {"0100", 100, 0},  {"+7", 7, 0},
+        {"12.5", 12, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        WriteWholeFile("ChromyxCars.ini", FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
+        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+        EXPECT_EQ(load.values.delayMs, c.value);
+        EXPECT_TRUE(load.replaced.empty());
+        if (c.readLength == 0) {
+            EXPECT_TRUE(load.partlyRead.empty());
+            continue;
+        }
+        ASSERT_EQ(load.partlyRead.size(), 1u);
+        EXPECT_STREQ(load.partlyRead[0].key, "DELAY");
+        EXPECT_EQ(load.partlyRead[0].value, c.value);
+        EXPECT_EQ(load.partlyRead[0].found, c.delay);
+        EXPECT_EQ(load.partlyRead[0].readLength, c.readLength);
+    }
+}
+
+TEST_F(SettingsFile, NumbersBeyond32BitsAreRecordedAsTooLargeOrTooSmall) {
+    const struct {
+        const char* delay;
+        ReplacedValue::Why why;
+    } cases[] = {
+        {"2147483648", ReplacedValue::Why::kTooLarge},
+        {"99999999999ms", ReplacedValue::Why::kTooLarge},
+        {"-2147483649", ReplacedValue::Why::kTooSmall},
+        {"ms", ReplacedValue::Why::kUnusable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        WriteWholeFile("ChromyxCars.ini", FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
+        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+        EXPECT_EQ(load.values.delayMs, 250);
+        ASSERT_EQ(load.replaced.size(), 1u);
+        EXPECT_EQ(load.replaced[0].why, c.why);
+        EXPECT_TRUE(load.partlyRead.empty());
+    }
 }
 
 TEST_F(SettingsFile, MissingKeysAndPlainValuesAreNotReportedAsReplaced) {
     for (const std::string content :
          {"", "[CHROMYX]\r\nENABLE=false\r\n", "[CHROMYX]\r\nENABLE=true\r\nDELAY=-5\r\n"}) {
         WriteWholeFile("ChromyxCars.ini", content);
-        EXPECT_TRUE(LoadSettingsFile(kSettingsPath).replaced.empty()) << content;
+        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+        EXPECT_TRUE(load.replaced.empty()) << content;
+        EXPECT_TRUE(load.partlyRead.empty()) << content;
     }
     ASSERT_TRUE(::DeleteFileA("ChromyxCars.ini"));
     const SettingsLoad fresh = LoadSettingsFile(kSettingsPath);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/platform.hpp"
@@ -39,6 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(StartupLogText, AServedStart) {
     EXPECT_EQ(StartupLogText(ServedFacts()),
               kNameLine +
+                  "Ready: colour cycling is off; press Tab+R to switch it on.\n"
                   "Host build: 1001, served\n"
                   "Call site 0x53E981: diverted\n"
                   "Settings file .\\ChromyxCars.ini: found\n"
@@ -46,42 +48,86 @@ TEST(StartupLogText, AServedStart) {
                   "Colour worker: started\n");
 }
 
-// Each outcome changes one line of the served start, at its place.
-TEST(StartupLogText, EachOutcomeHasItsLine) {
+const char kUntouched[] = " The game was left untouched.";
+const char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+
+// Each outcome has its verdict, and changes its detail lines at their place; no detail line
+// tells otherwise than the verdict.
+TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
     const struct {
         const char* name;
         void (*change)(StartupFacts&);
-        std::size_t line;
-        std::string text;
+        std::string verdict;
+        std::vector<std::pair<std::size_t, std::string>> lines;  // index, text
     } cases[] = {
+        {"on at start", [](StartupFacts& f) { f.values.enabled = true; },
+         "Ready: colour cycling is on; Tab+R switches it off.",
+         {{5, "Values in force: ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"}}},
+        {"other keys",
+         [](StartupFacts& f) { f.values.keyIndex = 17, f.values.keyToggle = 112; },
+         "Ready: colour cycling is off; press Ctrl+F1 to switch it on.",
+         {{5, "Values in force: ENABLE=false DELAY=250 INDEX=17 ADD=69 SUB=81 TOGGLE=112"}}},
         {"recognised, not served",
-         [](StartupFacts& f) { f.hostBuild = 3200, f.buildServed = false; }, 1,
-         "Host build: 3200, not served"},
-        {"no build", [](StartupFacts& f) { f.hostBuild = 0, f.buildServed = false; }, 1,
-         "Host build: none matched, not served"},
-        {"not tried", [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_tried; }, 2,
-         "Call site 0x53E981: not diverted, build not served"},
-        {"empty hook",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::empty_functor; }, 2,
-         "Call site 0x53E981: not diverted, empty functor"},
-        {"not a CALL",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_a_relative_call; }, 2,
-         "Call site 0x53E981: not diverted, not a five-byte CALL"},
-        {"unreadable",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::unreadable_site; }, 2,
-         "Call site 0x53E981: not diverted, unreadable site"},
+         [](StartupFacts& f) {
+             f.hostBuild = 3200, f.buildServed = false,
+             f.callSite = injector::attach_outcome::not_tried;
+         },
+         std::string("Not active in this game version: found version 3200; the plugin works "
+                     "with game versions 1001 and 1002 only.") +
+             kUntouched,
+         {{2, "Host build: 3200, not served"},
+          {3, "Call site 0x53E981: not diverted, build not served"},
+          {6, std::string("Colour worker: ") + kIdle}}},
+        {"no build",
+         [](StartupFacts& f) {
+             f.hostBuild = 0, f.buildServed = false,
+             f.callSite = injector::attach_outcome::not_tried;
+         },
+         std::string("Not active in this game version: no known version found; the plugin "
+                     "works with game versions 1001 and 1002 only.") +
+             kUntouched,
+         {{2, "Host build: none matched, not served"},
+          {3, "Call site 0x53E981: not diverted, build not served"},
+          {6, std::string("Colour worker: ") + kIdle}}},
         {"protection",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::protection_refused; }, 2,
-         "Call site 0x53E981: not diverted, protection refused"},
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::protection_refused; },
+         std::string("Not active: the system refused to let the plugin change the game's code, "
+                     "most likely because of a security or anti-cheat tool.") +
+             kUntouched + " Allow the game in that tool, or close it, and restart the game.",
+         {{3, "Call site 0x53E981: not diverted, protection refused"},
+          {6, std::string("Colour worker: ") + kIdle}}},
+        {"not a CALL",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_a_relative_call; },
+         std::string("Not active: another program changed the game's code first, where the "
+                     "plugin hooks in (it found no five-byte call there).") +
+             kUntouched +
+             " Remove the other plugin or tool that changes the game, and restart the game.",
+         {{3, "Call site 0x53E981: not diverted, not a five-byte CALL"},
+          {6, std::string("Colour worker: ") + kIdle}}},
+        {"unreadable",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::unreadable_site; },
+         std::string("Not active: the game's code where the plugin hooks in could not be read.") +
+             kUntouched,
+         {{3, "Call site 0x53E981: not diverted, unreadable site"},
+          {6, std::string("Colour worker: ") + kIdle}}},
+        {"empty hook",
+         [](StartupFacts& f) { f.callSite = injector::attach_outcome::empty_functor; },
+         std::string("Not active: the plugin could not hook into the game.") + kUntouched,
+         {{3, "Call site 0x53E981: not diverted, empty functor"},
+          {6, std::string("Colour worker: ") + kIdle}}},
+        {"no worker", [](StartupFacts& f) { f.workerStarted = false; },
+         "Cycling unavailable this session: the plugin could not start its colour worker. "
+         "Restart the game.",
+         {{6, "Colour worker: not started (thread creation failed); no colours change this "
+              "session"}}},
         {"written fresh",
-         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; }, 3,
-         "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"},
-        {"not written", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; }, 3,
-         "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in force"},
-        {"values", [](StartupFacts& f) { f.values = {true, -5, 17, 107, 109, 0}; }, 4,
-         "Values in force: ENABLE=true DELAY=-5 INDEX=17 ADD=107 SUB=109 TOGGLE=0"},
-        {"no worker", [](StartupFacts& f) { f.workerStarted = false; }, 5,
-         "Colour worker: not started (thread creation failed); no colours change this session"},
+         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; },
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {{4, "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"}}},
+        {"not written", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; },
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {{4, "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in "
+              "force"}}},
     };
     const std::vector<std::string> served = Lines(StartupLogText(ServedFacts()));
     for (const auto& c : cases) {
@@ -89,40 +135,145 @@ TEST(StartupLogText, EachOutcomeHasItsLine) {
         StartupFacts facts = ServedFacts();
         c.change(facts);
         std::vector<std::string> expected = served;
-        expected[c.line] = c.text;
+        expected[1] = c.verdict;
+        for (const auto& [index, text] : c.lines) expected[index] = text;
         EXPECT_EQ(Lines(StartupLogText(facts)), expected);
     }
 }
 
 TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
     StartupFacts facts = ServedFacts();
-    facts.replaced = {{"ENABLE", "True"}, {"DELAY", "soon"}, {"SUB", ""}, {"ADD", "\"\\\xB2\t"}};
+    facts.replaced = {{"ENABLE", "True"},
+                      {"DELAY", "soon"},
+                      {"SUB", ""},
+                      {"ADD", "\"\\\xB2\t"},
+                      {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
+                      {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[5],
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[6],
               "ENABLE: \"True\" is neither true nor false; its default false is in force");
-    EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
-    EXPECT_EQ(lines[7], "SUB: \"\" is not a whole number; its default 81 is in force");
-    EXPECT_EQ(lines[8],
+    EXPECT_EQ(lines[7], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
+    EXPECT_EQ(lines[8], "SUB: \"\" is not a whole number; its default 81 is in force");
+    EXPECT_EQ(lines[9],
               "ADD: \"\\x22\\x5C\\xB2\\x09\" is not a whole number; its default 69 is in force");
-    EXPECT_EQ(lines[9], "Colour worker: started");
+    EXPECT_EQ(lines[10],
+              "INDEX: \"99999999999\" is too large (the largest is 2147483647); its default 9 is "
+              "in force");
+    EXPECT_EQ(lines[11],
+              "TOGGLE: \"-2147483649\" is too far below zero (the smallest is -2147483648); its "
+              "default 82 is in force");
+    EXPECT_EQ(lines[12], "Colour worker: started");
 }
 
-// Every value replaced, each with 31 bytes that must be escaped: still ASCII, and the log
-// still far below its limit on disk, with room left for failures.
+// A number read from the start of its text: the value in force, and the text left over.
+TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
+    StartupFacts facts = ServedFacts();
+    facts.values.delayMs = 1;
+    facts.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
+    const std::vector<std::string> lines = Lines(StartupLogText(facts));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
+    EXPECT_EQ(lines[7], "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\".");
+    EXPECT_EQ(lines[8], "Colour worker: started");
+}
+
+// Keys a player most likely got wrong: the verdict still holds, and a note says what the
+// player will see.
+TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
+    const struct {
+        const char* name;
+        SettingsValues values;  // enabled, delay, INDEX, ADD, SUB, TOGGLE
+        std::string verdict;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"TOGGLE no key",
+         {false, 250, 9, 69, 81, 0},
+         "Ready: colour cycling is off, and the chord that switches it on cannot be pressed (see "
+         "the notes below).",
+         {"Note: TOGGLE=0 is no key (key codes go from 1 to 254): the chord INDEX+TOGGLE cannot "
+          "be pressed, so cycling cannot be switched on or off in game."}},
+        {"INDEX no key",
+         {true, 250, 255, 69, 81, 82},
+         "Ready: colour cycling is on, and the chord that switches it off cannot be pressed (see "
+         "the notes below).",
+         {"Note: INDEX=255 is no key (key codes go from 1 to 254): no chord can be pressed."}},
+        {"ADD and SUB no key",
+         {false, 250, 9, -1, 300, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: ADD=-1 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
+          "pressed, so the delay cannot be made longer in game.",
+          "Note: SUB=300 is no key (key codes go from 1 to 254): the chord INDEX+SUB cannot be "
+          "pressed, so the delay cannot be made shorter in game."}},
+        {"TOGGLE is INDEX",
+         {false, 250, 9, 69, 81, 9},
+         "Ready: colour cycling is off; press Tab to switch it on.",
+         {"Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on "
+          "or off."}},
+        {"ADD and SUB are INDEX",
+         {false, 250, 16, 16, 16, 82},
+         "Ready: colour cycling is off; press Shift+R to switch it on.",
+         {"Note: ADD is the same key as INDEX (Shift): pressing Shift alone makes the delay "
+          "longer while cycling is on.",
+          "Note: SUB is the same key as INDEX (Shift): pressing Shift alone makes the delay "
+          "shorter while cycling is on."}},
+        {"ADD is TOGGLE",
+         {false, 250, 9, 82, 81, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: ADD is the same key as TOGGLE (R): Tab+R also makes the delay longer when it "
+          "switches cycling on."}},
+        {"SUB is TOGGLE",
+         {false, 250, 9, 69, 82, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: SUB is the same key as TOGGLE (R): Tab+R also makes the delay shorter when it "
+          "switches cycling on."}},
+        {"ADD is SUB",
+         {false, 250, 9, 69, 69, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: SUB is the same key as ADD (E): Tab+E makes the delay longer and at once "
+          "shorter again, so the two cancel out."}},
+        {"shared and no key: only the code is named",
+         {false, 250, 9, 0, 0, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: ADD=0 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
+          "pressed, so the delay cannot be made longer in game.",
+          "Note: SUB=0 is no key (key codes go from 1 to 254): the chord INDEX+SUB cannot be "
+          "pressed, so the delay cannot be made shorter in game."}},
+        {"codes at the ends of the range", {false, 250, 1, 254, 81, 82},
+         "Ready: colour cycling is off; press Left mouse button+R to switch it on.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFacts facts = ServedFacts();
+        facts.values = c.values;
+        const std::vector<std::string> lines = Lines(StartupLogText(facts));
+        ASSERT_EQ(lines.size(), 7 + c.notes.size());
+        EXPECT_EQ(lines[1], c.verdict);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 1), c.notes);
+        EXPECT_EQ(lines.back(), "Colour worker: started");
+    }
+}
+
+// The longest verdict, every value named at its longest, each with 31 bytes that must be
+// escaped: still ASCII, and the log still far below its limit on disk, with room left for
+// failures. A load gives each key a replaced line or a note on what it read, never both; the
+// note is the longer, and each key code out of range adds one more.
 TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
     StartupFacts facts = ServedFacts();
     facts.hostBuild = -2147483647 - 1;
+    facts.callSite = injector::attach_outcome::not_a_relative_call;
     facts.values = {
         true, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1};
-    for (const char* key : {"ENABLE", "DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
-        facts.replaced.push_back({key, std::string(31, '\xFF')});
+    facts.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
+    for (const char* key : {"DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
+        facts.partlyRead.push_back({key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
     }
     const std::string text = StartupLogText(facts);
     for (const char c : text) {
         EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
     }
-    EXPECT_LT(text.size() + Lines(text).size(), kLogSizeLimit / 2);
+    // Room is left for the full paths of two files and a score of failed write-backs.
+    EXPECT_LT(text.size() + Lines(text).size(), kLogSizeLimit * 3 / 4);
 }
 
 // The platform's file calls, counted and made to fail on request.

@@ -281,3 +281,8 @@ static_assert(plugin::HostTickEvent::Serves(plugin::kHostBuild1001) &&
               "the tick event serves builds 1001 and 1002");
 static_assert(!plugin::HostTickEvent::Serves(3200) && !plugin::HostTickEvent::Serves(0),
               "no other build is served");
+// The list the log and the README name: the same builds, in the list's order.
+static_assert(plugin::HostTickEvent::ServedBuilds().size() == 2 &&
+                  plugin::HostTickEvent::ServedBuilds()[0] == plugin::kHostBuild1001 &&
+                  plugin::HostTickEvent::ServedBuilds()[1] == plugin::kHostBuild1002,
+              "the served builds are 1001 and 1002");

@@ -1,0 +1,89 @@
+#include "src/key_notes.hpp"
+
+#include <cstdint>
+
+#include "src/decimal_text.hpp"
+#include "src/key_names.hpp"
+#include "src/startup_verdict.hpp"
+
+namespace {
+
+// The three function keys, with what their chord does, in the file's order.
+struct FunctionKey {
+    const SettingKey& key;
+    std::int32_t SettingsValues::*field;
+    const char* action;  // what the chord does, after "cannot be pressed, so"
+    const char* alone;   // what pressing the INDEX key alone then does
+};
+
+const FunctionKey kFunctionKeys[] = {
+    {kAddKey, &SettingsValues::keyAdd, "the delay cannot be made longer in game",
+     "makes the delay longer while cycling is on"},
+    {kSubKey, &SettingsValues::keySub, "the delay cannot be made shorter in game",
+     "makes the delay shorter while cycling is on"},
+    {kToggleKey, &SettingsValues::keyToggle, "cycling cannot be switched on or off in game",
+     "switches cycling on or off"},
+};
+
+std::string NoKeyNote(const char* name, std::int32_t code, const std::string& effect) {
+    return std::string("Note: ") + name + "=" + ToDecimalText(code) + " is no key (key codes go " +
+           "from " + ToDecimalText(kFirstKeyCode) + " to " + ToDecimalText(kLastKeyCode) +
+           "): " + effect + ".";
+}
+
+void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& notes) {
+    if (!IsKeyCode(values.keyIndex)) {
+        notes.push_back(NoKeyNote(kIndexKey.name, values.keyIndex, "no chord can be pressed"));
+    }
+    for (const FunctionKey& f : kFunctionKeys) {
+        const std::int32_t code = values.*f.field;
+        if (IsKeyCode(code)) continue;
+        notes.push_back(NoKeyNote(f.key.name, code,
+                                  std::string("the chord INDEX+") + f.key.name +
+                                      " cannot be pressed, so " + f.action));
+    }
+}
+
+std::string SameKeyStart(const char* name, const char* sameAs, std::int32_t code) {
+    return std::string("Note: ") + name + " is the same key as " + sameAs + " (" +
+           KeyNameText(code) + "): ";
+}
+
+void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& notes) {
+    const std::int32_t index = values.keyIndex;
+    for (const FunctionKey& f : kFunctionKeys) {
+        const std::int32_t code = values.*f.field;
+        if (code != index || !IsKeyCode(code)) continue;
+        notes.push_back(SameKeyStart(f.key.name, kIndexKey.name, code) + "pressing " +
+                        KeyNameText(code) + " alone " + f.alone + ".");
+    }
+    if (!IsKeyCode(index)) return;
+    // Two function keys on one key: the chord runs both actions, in the order they are checked.
+    const std::int32_t add = values.keyAdd;
+    const std::int32_t sub = values.keySub;
+    const std::int32_t toggle = values.keyToggle;
+    if (add == toggle && add != index && IsKeyCode(add)) {
+        notes.push_back(SameKeyStart(kAddKey.name, kToggleKey.name, add) +
+                        ChordText(index, add) +
+                        " also makes the delay longer when it switches cycling on.");
+    }
+    if (sub == toggle && sub != index && IsKeyCode(sub)) {
+        notes.push_back(SameKeyStart(kSubKey.name, kToggleKey.name, sub) +
+                        ChordText(index, sub) +
+                        " also makes the delay shorter when it switches cycling on.");
+    }
+    if (add == sub && add != index && IsKeyCode(add)) {
+        notes.push_back(SameKeyStart(kSubKey.name, kAddKey.name, add) + ChordText(index, add) +
+                        " makes the delay longer and at once shorter again, so the two cancel "
+                        "out.");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> KeyNotes(const SettingsValues& values) {
+    std::vector<std::string> notes;
+    AddKeyCodeNotes(values, notes);
+    AddSharedKeyNotes(values, notes);
+    return notes;
+}

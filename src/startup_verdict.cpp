@@ -1,0 +1,82 @@
+#include "src/startup_verdict.hpp"
+
+#include "plugin/host_tick_event.hpp"
+#include "src/decimal_text.hpp"
+#include "src/key_names.hpp"
+
+namespace {
+
+constexpr char kUntouched[] = " The game was left untouched.";
+
+// "1001 and 1002": the builds the host event hooks, from its own list.
+std::string ServedBuildsText() {
+    constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
+    std::string text;
+    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
+        if (i > 0) text += i + 1 == kBuilds.size() ? " and " : ", ";
+        text += ToDecimalText(static_cast<std::int32_t>(kBuilds[i]));
+    }
+    return text;
+}
+
+std::string NotServedVerdict(std::int32_t hostBuild) {
+    const std::string found =
+        hostBuild == 0 ? std::string("no known version found")
+                       : "found version " + ToDecimalText(hostBuild);
+    return "Not active in this game version: " + found +
+           "; the plugin works with game versions " + ServedBuildsText() + " only." + kUntouched;
+}
+
+std::string NotHookedVerdict(injector::attach_outcome outcome) {
+    switch (outcome) {
+        case injector::attach_outcome::protection_refused:
+            return std::string(
+                       "Not active: the system refused to let the plugin change the game's code, "
+                       "most likely because of a security or anti-cheat tool.") +
+                   kUntouched + " Allow the game in that tool, or close it, and restart the game.";
+        case injector::attach_outcome::not_a_relative_call:
+            return std::string(
+                       "Not active: another program changed the game's code first, where the "
+                       "plugin hooks in (it found no five-byte call there).") +
+                   kUntouched +
+                   " Remove the other plugin or tool that changes the game, and restart the game.";
+        case injector::attach_outcome::unreadable_site:
+            return std::string(
+                       "Not active: the game's code where the plugin hooks in could not be read.") +
+                   kUntouched;
+        default:
+            return std::string("Not active: the plugin could not hook into the game.") +
+                   kUntouched;
+    }
+}
+
+std::string ReadyVerdict(const SettingsValues& values) {
+    const bool chordWorks = IsKeyCode(values.keyIndex) && IsKeyCode(values.keyToggle);
+    const std::string state = values.enabled ? "on" : "off";
+    if (!chordWorks) {
+        return "Ready: colour cycling is " + state + ", and the chord that switches it " +
+               (values.enabled ? "off" : "on") + " cannot be pressed (see the notes below).";
+    }
+    const std::string chord = ChordText(values.keyIndex, values.keyToggle);
+    if (values.enabled) return "Ready: colour cycling is on; " + chord + " switches it off.";
+    return "Ready: colour cycling is off; press " + chord + " to switch it on.";
+}
+
+}  // namespace
+
+std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
+    if (indexKey == functionKey) return KeyNameText(indexKey);
+    return KeyNameText(indexKey) + "+" + KeyNameText(functionKey);
+}
+
+std::string StartupVerdict(const StartupFacts& facts) {
+    if (!facts.buildServed) return NotServedVerdict(facts.hostBuild);
+    if (facts.callSite != injector::attach_outcome::attached) {
+        return NotHookedVerdict(facts.callSite);
+    }
+    if (!facts.workerStarted) {
+        return "Cycling unavailable this session: the plugin could not start its colour worker. "
+               "Restart the game.";
+    }
+    return ReadyVerdict(facts.values);
+}

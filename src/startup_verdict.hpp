@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/startup_log.hpp"
+
+// The log's conclusion for the player: can cycling work this session, and if not, why not
+// and what to do. One line, no line end.
+std::string StartupVerdict(const StartupFacts& facts);
+
+// The chord of INDEX with a function key as the player presses it ("Tab+R"; "Tab" when the
+// two are one key).
+std::string ChordText(std::int32_t indexKey, std::int32_t functionKey);
