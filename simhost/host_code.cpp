@@ -36,6 +36,16 @@ void HostCode::Write() const {
     }
 }
 
+void HostCode::WriteTaken() const {
+    Write();
+    // push ebp; mov ebp, esp; nop; nop; nop; call <callee>; pop ebp; ret
+    const std::uint8_t nop = 0x90;
+    HostSpace::WriteCode(callSite(), &nop, 1);
+    WriteRelative(0xE8, callSite() + 1, entries_.tickCallee);
+    const std::uint8_t epilogue[] = {0x5D, 0xC3};
+    HostSpace::WriteCode(callSite() + 6, epilogue, sizeof epilogue);
+}
+
 HostCode::FrameRoutine HostCode::frameRoutine() const {
     return reinterpret_cast<FrameRoutine>(space_.Translated(kFrameRoutine));
 }

@@ -24,6 +24,10 @@ class HostCode {
         : space_(space), entries_(entries) {}
 
     void Write() const;
+    // The same routine as another program that rewrote the call site first would leave it:
+    // a NOP where the CALL began and the CALL one byte later, so the five bytes at the call
+    // site are no CALL, while the callee still runs once per frame.
+    void WriteTaken() const;
     // Runs the frame routine once; returns what its CALL returned.
     std::uint32_t RunFrameRoutine() const { return frameRoutine()(); }
     FrameRoutine frameRoutine() const;

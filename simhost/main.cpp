@@ -184,7 +184,11 @@ int Run(const Options& options) {
     }
     WriteBuildSignature(space, options.build);
     HostCode code(space, SimHostEntries());
-    code.Write();
+    if (options.siteTaken) {
+        code.WriteTaken();
+    } else {
+        code.Write();
+    }
     VehicleWorld world(
         options, space.absolutesUsable()
                      ? reinterpret_cast<SimVehiclePool**>(HostSpace::Absolute(kVehiclePoolPointer))

@@ -177,6 +177,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.decoy = false;
             } else if (name == "--fail-thread-create") {
                 options.failThreadCreation = true;
+            } else if (name == "--site-taken") {
+                options.siteTaken = true;
             } else if (name == "--demo") {
                 options.demo = true;
             } else if (name == "--demo-live") {

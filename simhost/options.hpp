@@ -31,6 +31,9 @@
 //   --fail-protect WHEN    make VirtualProtect fail from "load" (before the plugin loads) or
 //                          from "exit" (after the frame loop, so only the exit-time restore
 //                          meets it); the host code stays execute-read, so a write faults
+//   --site-taken           the call site as another program that rewrote it first would leave
+//                          it: a NOP where the CALL began and the CALL one byte later, so the
+//                          plugin finds no five-byte CALL there (the callee still runs)
 //   --lock-ini F1-F2       hold the settings file open without sharing during frames F1..F2
 //                          (or F1 alone; repeatable), so that the plugin cannot write it
 //   --demo                 draw the vehicles and help texts on the console while running
@@ -92,6 +95,7 @@ struct Options {
     bool decoy = true;
     bool failThreadCreation = false;
     std::string failProtect;  // empty, "load" or "exit"
+    bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only

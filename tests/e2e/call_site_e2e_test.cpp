@@ -70,5 +70,31 @@ TEST(CallSiteRebasedEndToEnd, HooksTheTranslatedSiteOfAHostAtAnotherBase) {
     EXPECT_EQ(report.siteAtExit, report.siteBefore);
 }
 
+// Another program rewrote the call site first: the plugin leaves it as it found it, and the
+// host runs its own callee every frame as before.
+TEST(CallSiteTakenEndToEnd, ASiteThatHoldsNoCallIsLeftAlone) {
+    const HostRun run = HostScenario()
+                            .SiteTaken()
+                            .Ini(EnabledIni(0))
+                            .Slots("LL")
+                            .Keys(5, 7, {kIndex, kToggle})
+                            .Frames(25)
+                            .Run();
+    const HostReport& report = run.report;
+
+    ASSERT_TRUE(report.loaded);
+    ASSERT_TRUE(report.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(report.siteBefore.substr(0, 2), "E8");
+    EXPECT_EQ(report.siteAfterLoad, report.siteBefore);
+    EXPECT_EQ(report.siteAtExit, report.siteBefore);
+    EXPECT_EQ(report.Total("mismatches"), 0);
+    EXPECT_EQ(report.Total("callee_bad"), 0);
+    EXPECT_TRUE(report.faults.empty());
+    EXPECT_TRUE(report.colourChanges.empty());
+    EXPECT_TRUE(report.helpTexts.empty());
+    EXPECT_EQ(run.iniAfter, EnabledIni(0)) << "no chord answered";
+}
+
 }  // namespace
 }  // namespace e2e

@@ -111,6 +111,9 @@ HostScenario& HostScenario::FailProtection(const std::string& when) {
 HostScenario& HostScenario::FailThreadCreation() {
     return Arg("--fail-thread-create");
 }
+HostScenario& HostScenario::SiteTaken() {
+    return Arg("--site-taken");
+}
 
 HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));

@@ -59,6 +59,8 @@ class HostScenario {
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
+    // Another program rewrote the call site first: no five-byte CALL there.
+    HostScenario& SiteTaken();
     // The settings file held open without sharing during these frames.
     HostScenario& LockIni(int firstFrame, int lastFrame);
     // The settings file's bytes, written into the work directory before the run.

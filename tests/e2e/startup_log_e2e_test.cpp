@@ -14,18 +14,24 @@ namespace {
 // The worker writes the start's lines as soon as it runs: these frames give it time to.
 constexpr int kFrames = 60;
 
+constexpr char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
+constexpr char kUntouched[] = " The game was left untouched.";
+constexpr char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+
 // The lines of one start, each line given where it differs from a served start with the
 // default settings file found.
 struct StartLines {
+    std::string verdict = kReadyOff;
     std::string build = "1001, served";
     std::string callSite = "diverted";
     std::string settingsFile = "found";
     std::string values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
-    std::vector<std::string> replaced;
+    std::vector<std::string> replaced;  // and the notes, in their order
     std::string worker = "started";
 
     std::string Text() const {
         std::string text = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n";
+        text += verdict + "\r\n";
         text += "Host build: " + build + "\r\n";
         text += "Call site 0x53E981: " + callSite + "\r\n";
         text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";
@@ -54,27 +60,39 @@ void ExpectWellFormed(const std::string& log) {
     }
 }
 
-TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
+// The verdict and the detail lines of each start, as the player reads them.
+TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     struct Case {
         const char* name;
         HostScenario scenario;
         StartLines expected;
     };
-    std::vector<Case> cases(8);
-    cases[0].name = "served build, settings in force";
+    std::vector<Case> cases(13);
+    cases[0].name = "served build, on at start";
     cases[0].scenario.Build("1002").Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=100\r\n");
+    cases[0].expected.verdict = "Ready: colour cycling is on; Tab+R switches it off.";
     cases[0].expected.build = "1002, served";
     cases[0].expected.values = "ENABLE=true DELAY=100 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
 
     cases[1].name = "recognised, not served";
     cases[1].scenario.Build("3200").Ini(kPlainIni);
+    cases[1].expected.verdict =
+        std::string("Not active in this game version: found version 3200; the plugin works with "
+                    "game versions 1001 and 1002 only.") +
+        kUntouched;
     cases[1].expected.build = "3200, not served";
     cases[1].expected.callSite = "not diverted, build not served";
+    cases[1].expected.worker = kIdle;
 
     cases[2].name = "no build matched";
     cases[2].scenario.Build("none").Ini(kPlainIni);
+    cases[2].expected.verdict =
+        std::string("Not active in this game version: no known version found; the plugin works "
+                    "with game versions 1001 and 1002 only.") +
+        kUntouched;
     cases[2].expected.build = "none matched, not served";
     cases[2].expected.callSite = "not diverted, build not served";
+    cases[2].expected.worker = kIdle;
 
     cases[3].name = "invalid DELAY";
     cases[3].scenario.Ini("[CHROMYX]\r\nDELAY=soon\r\n[KEYCODES]\r\nADD=107\r\n");
@@ -87,6 +105,9 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
 
     cases[5].name = "thread creation failing";
     cases[5].scenario.FailThreadCreation().Ini(kPlainIni);
+    cases[5].expected.verdict =
+        "Cycling unavailable this session: the plugin could not start its colour worker. "
+        "Restart the game.";
     cases[5].expected.worker =
         "not started (thread creation failed); no colours change this session";
 
@@ -97,7 +118,59 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsLine) {
 
     cases[7].name = "protection refused";
     cases[7].scenario.FailProtection("load").Ini(kPlainIni);
+    cases[7].expected.verdict =
+        std::string("Not active: the system refused to let the plugin change the game's code, "
+                    "most likely because of a security or anti-cheat tool.") +
+        kUntouched + " Allow the game in that tool, or close it, and restart the game.";
     cases[7].expected.callSite = "not diverted, protection refused";
+    cases[7].expected.worker = kIdle;
+
+    cases[8].name = "site taken by another program";
+    cases[8].scenario.SiteTaken().Ini(kPlainIni);
+    cases[8].expected.verdict =
+        std::string("Not active: another program changed the game's code first, where the plugin "
+                    "hooks in (it found no five-byte call there).") +
+        kUntouched + " Remove the other plugin or tool that changes the game, and restart the game.";
+    cases[8].expected.callSite = "not diverted, not a five-byte CALL";
+    cases[8].expected.worker = kIdle;
+
+    cases[9].name = "DELAY read in part, other keys, a key code no key has";
+    cases[9].scenario.Ini(
+        "[CHROMYX]\r\nDELAY=1e3\r\n[KEYCODES]\r\nINDEX=17\r\nADD=0\r\nTOGGLE=112\r\n");
+    cases[9].expected.verdict = "Ready: colour cycling is off; press Ctrl+F1 to switch it on.";
+    cases[9].expected.values = "ENABLE=false DELAY=1 INDEX=17 ADD=0 SUB=81 TOGGLE=112";
+    cases[9].expected.replaced = {
+        "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".",
+        "Note: ADD=0 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
+        "pressed, so the delay cannot be made longer in game."};
+
+    cases[10].name = "DELAY too large, ADD and SUB one key";
+    cases[10].scenario.Ini("[CHROMYX]\r\nDELAY=99999999999\r\n[KEYCODES]\r\nSUB=69\r\n");
+    cases[10].expected.values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=69 TOGGLE=82";
+    cases[10].expected.replaced = {
+        "DELAY: \"99999999999\" is too large (the largest is 2147483647); its default 250 is in "
+        "force",
+        "Note: SUB is the same key as ADD (E): Tab+E makes the delay longer and at once shorter "
+        "again, so the two cancel out."};
+
+    cases[11].name = "DELAY in hex, TOGGLE on INDEX";
+    cases[11].scenario.Ini("[CHROMYX]\r\nDELAY=0x10\r\n[KEYCODES]\r\nTOGGLE=9\r\n");
+    cases[11].expected.verdict = "Ready: colour cycling is off; press Tab to switch it on.";
+    cases[11].expected.values = "ENABLE=false DELAY=0 INDEX=9 ADD=69 SUB=81 TOGGLE=9";
+    cases[11].expected.replaced = {
+        "Note: DELAY \"0x10\" was read as 0, ignoring \"x10\".",
+        "Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on or "
+        "off."};
+
+    cases[12].name = "on at start, TOGGLE no key";
+    cases[12].scenario.Ini("[CHROMYX]\r\nENABLE=true\r\n[KEYCODES]\r\nTOGGLE=300\r\n");
+    cases[12].expected.verdict =
+        "Ready: colour cycling is on, and the chord that switches it off cannot be pressed (see "
+        "the notes below).";
+    cases[12].expected.values = "ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=300";
+    cases[12].expected.replaced = {
+        "Note: TOGGLE=300 is no key (key codes go from 1 to 254): the chord INDEX+TOGGLE cannot "
+        "be pressed, so cycling cannot be switched on or off in game."};
 
     std::vector<const HostScenario*> scenarios;
     for (Case& c : cases) scenarios.push_back(&c.scenario.Frames(kFrames));
