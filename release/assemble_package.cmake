@@ -2,10 +2,12 @@
 #
 #   PLUGIN_DLL       the built plugin DLL
 #   INI_WRITER       the tool that writes the default settings file with the plugin's own code
+#   README_TEXT_WRITER  the tool that writes the README's tables from the plugin's own code
 #   EMULATOR         what runs the tool on this machine (empty when it runs natively)
 #   STRIP            the target's strip program
 #   ZIP              the zip program
-#   README_TEMPLATE  the player's README, with @VERSION@ still in it
+#   README_TEMPLATE  the player's README, with @VERSION@, @GAME_VERSIONS@ and @KEY_CODE_TABLE@
+#                    still in it
 #   VERSION          the project's version
 #   PACKAGE_NAME     name of the package folder and of the archive
 #   OUTPUT_DIR       where the folder and the archive go
@@ -15,7 +17,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var PLUGIN_DLL INI_WRITER STRIP ZIP README_TEMPLATE VERSION PACKAGE_NAME OUTPUT_DIR)
+foreach(var PLUGIN_DLL INI_WRITER README_TEXT_WRITER STRIP ZIP README_TEMPLATE VERSION PACKAGE_NAME OUTPUT_DIR)
     if("${${var}}" STREQUAL "")
         message(FATAL_ERROR "assemble_package: ${var} is not set")
     endif()
@@ -50,6 +52,19 @@ if(NOT DEFINED ENV{WINEDEBUG})
     set(ENV{WINEDEBUG} -all)
 endif()
 run_step("writing the default settings file" ${EMULATOR} ${INI_WRITER} ChromyxCars.ini)
+
+# The README's tables, written into the folder and taken out again before it is zipped.
+function(readme_text what out_var)
+    run_step("writing the README's ${what}" ${EMULATOR} ${README_TEXT_WRITER} ${what} readme.part)
+    file(READ ${folder}/readme.part text)
+    file(REMOVE ${folder}/readme.part)
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    # configure_file sets the line ends of the template's own lines only.
+    string(REPLACE "\n" "\r\n" text "${text}")
+    set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+readme_text(game-versions GAME_VERSIONS)
+readme_text(key-codes KEY_CODE_TABLE)
 
 configure_file(${README_TEMPLATE} ${folder}/README.txt @ONLY NEWLINE_STYLE CRLF)
 

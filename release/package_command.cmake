@@ -14,6 +14,7 @@ function(chromyx_package_command out_var output_dir)
         ${CMAKE_COMMAND}
         -DPLUGIN_DLL=$<TARGET_FILE:ChromyxCars>
         -DINI_WRITER=$<TARGET_FILE:chromyx_write_default_ini>
+        -DREADME_TEXT_WRITER=$<TARGET_FILE:chromyx_write_readme_text>
         -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
         -DSTRIP=${CMAKE_STRIP}
         -DZIP=${CHROMYX_ZIP}

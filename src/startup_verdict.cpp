@@ -8,17 +8,6 @@ namespace {
 
 constexpr char kUntouched[] = " The game was left untouched.";
 
-// "1001 and 1002": the builds the host event hooks, from its own list.
-std::string ServedBuildsText() {
-    constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
-    std::string text;
-    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
-        if (i > 0) text += i + 1 == kBuilds.size() ? " and " : ", ";
-        text += ToDecimalText(static_cast<std::int32_t>(kBuilds[i]));
-    }
-    return text;
-}
-
 std::string NotServedVerdict(std::int32_t hostBuild) {
     const std::string found =
         hostBuild == 0 ? std::string("no known version found")
@@ -63,6 +52,17 @@ std::string ReadyVerdict(const SettingsValues& values) {
 }
 
 }  // namespace
+
+// The builds the host event hooks, from its own list.
+std::string ServedBuildsText() {
+    constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
+    std::string text;
+    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
+        if (i > 0) text += i + 1 == kBuilds.size() ? " and " : ", ";
+        text += ToDecimalText(static_cast<std::int32_t>(kBuilds[i]));
+    }
+    return text;
+}
 
 std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
     if (indexKey == functionKey) return KeyNameText(indexKey);

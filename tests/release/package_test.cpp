@@ -10,6 +10,10 @@
 #include <sstream>
 
 #include "pe_image.hpp"
+#include "plugin/host_tick_event.hpp"
+#include "src/decimal_text.hpp"
+#include "src/key_names.hpp"
+#include "src/startup_verdict.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
 #include "zip_directory.hpp"
@@ -149,6 +153,30 @@ TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
         "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", CHROMYX_VERSION,
     };
     for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+// The versions come from the list the plugin itself serves: both the numbers and the sentence.
+TEST(PlayersReadme, NamesTheGameVersionsItWorksWith) {
+    const std::string text = ReadText(kPackageDir + "/README.txt");
+    for (const std::int64_t build : plugin::HostTickEvent::ServedBuilds()) {
+        EXPECT_NE(text.find(ToDecimalText(static_cast<std::int32_t>(build))), std::string::npos)
+            << build;
+    }
+    EXPECT_NE(text.find("works with game versions 1001 and 1002 only."), std::string::npos);
+    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left";
+}
+
+// The table the log's key names come from, line for line with the README's line ends.
+TEST(PlayersReadme, HoldsTheKeyCodeTable) {
+    const std::string text = ReadText(kPackageDir + "/README.txt");
+    std::string table;
+    for (const char c : KeyCodeTableText()) table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_GT(table.size(), 1000u);
+    EXPECT_NE(text.find("\r\n" + table + "\r\n"), std::string::npos);
+    for (const char* entry : {"  9 Tab", " 82 R", "112 F1", "123 F12", " 32 Space", " 16 Shift",
+                              " 17 Ctrl", " 18 Alt", " 37 Left arrow", " 96 Numpad 0", " 48 0"}) {
+        EXPECT_NE(text.find(entry), std::string::npos) << entry;
+    }
 }
 
 // The folder is what a player copies from: nothing but the package files, the plugin among
