@@ -8,7 +8,8 @@
 #                                   q = Tab+Q, x = quit
 #
 # BUILD_DIR picks the build folder (default build/). Output piped to a file gets one line per
-# event and colour step instead of a row redrawn in place.
+# event and colour step instead of a row redrawn in place, and no colour codes; NO_COLOR set
+# (to anything but nothing) leaves the colour codes out on a terminal too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -66,6 +67,7 @@ args=(--report "$(winepath -w "$work/report.txt")" --plugin "$(winepath -w "$plu
       --cwd "$(winepath -w "$work")" --slots 2L1F2L --interval-ms 5)
 # On a terminal the vehicle row is redrawn in place; elsewhere each step is a line.
 [ -t 1 ] && args+=(--demo-live)
+if ! [ -t 1 ] || [ -n "${NO_COLOR-}" ]; then args+=(--demo-plain); fi
 
 echo "demo: running in $work"
 echo

@@ -24,6 +24,16 @@ constexpr std::int64_t kKeyboardLimitMs = 10 * 60 * 1000;
 
 }  // namespace
 
+bool IsDelayChord(const std::vector<int>& keys) {
+    bool index = false;
+    bool delayKey = false;
+    for (const int key : keys) {
+        index = index || key == kIndex;
+        delayKey = delayKey || key == kAdd || key == kSub;
+    }
+    return index && delayKey;
+}
+
 DemoScript::DemoScript(const std::string& name) {
     if (name == "keyboard") {
         input_ = std::make_unique<DemoKeyInput>();

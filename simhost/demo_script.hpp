@@ -15,6 +15,9 @@ struct DemoChord {
     std::vector<int> keys;  // INDEX first: it goes down first
 };
 
+// True when keys hold INDEX with ADD or SUB, which act only while cycling is on.
+bool IsDelayChord(const std::vector<int>& keys);
+
 // The chords the demo presses by itself, by time since its first frame: "tour" plays a fixed
 // script (on, slower twice, faster, off), "keyboard" presses what a person types on stdin.
 // A press holds INDEX, then the function key as well, then lets both go.

@@ -48,25 +48,29 @@ std::string KeyName(int key) {
 
 }  // namespace
 
-std::string RenderedHelpText(const char* text) {
+std::string RenderedHelpText(const char* text, bool colour) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
         if (p[0] == '~' && p[1] != '\0' && p[2] == '~') {
-            if (p[1] == 'r') out += "\x1b[1;31m";
-            if (p[1] == 'g') out += "\x1b[1;32m";
+            if (colour && p[1] == 'r') out += "\x1b[1;31m";
+            if (colour && p[1] == 'g') out += "\x1b[1;32m";
             p += 2;
             continue;
         }
         out += *p;
     }
-    return out + "\x1b[0m";
+    return colour ? out + "\x1b[0m" : out;
 }
 
-std::string PaintCell(std::uint8_t colour) {
+std::string PaintCell(std::uint8_t colour, bool withColour) {
+    char cell[40];
+    if (!withColour) {
+        std::snprintf(cell, sizeof cell, "car %3u", static_cast<unsigned>(colour));
+        return cell;
+    }
     const bool cycled = colour >= kFirstCycled && colour <= kLastCycled;
     const int terminalColour =
         cycled ? CubeColourForHue(((colour - kFirstCycled) * kHueStep) % 360) : kGrey;
-    char cell[40];
     std::snprintf(cell, sizeof cell, "\x1b[48;5;%dm   \x1b[0m %3u", terminalColour,
                   static_cast<unsigned>(colour));
     return cell;

@@ -17,9 +17,10 @@ constexpr std::int64_t kShowEveryMicros = 100000;   // at most ten row updates a
 constexpr std::int64_t kClockEveryMicros = 500000;  // the live row's clock, without a step
 constexpr const char* kSettingsFile = "ChromyxCars.ini";
 constexpr const char* kClearLine = "\r\x1b[2K";
-constexpr const char* kDim = "\x1b[2m";
-constexpr const char* kBold = "\x1b[1m";
-constexpr const char* kPlain = "\x1b[0m";
+constexpr const char* kDimCode = "\x1b[2m";
+constexpr const char* kBoldCode = "\x1b[1m";
+constexpr const char* kPlainCode = "\x1b[0m";
+constexpr const char* kRedCode = "\x1b[1;31m";
 
 DemoView* activeView = nullptr;
 
@@ -64,7 +65,16 @@ void DemoHelpText(const char* text) {
 }
 
 DemoView::DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys)
-    : on_(options.demo), live_(options.demoLive), options_(options), world_(world), keys_(keys) {
+    : on_(options.demo),
+      live_(options.demoLive),
+      colour_(!options.demoPlain),
+      dim_(colour_ ? kDimCode : ""),
+      bold_(colour_ ? kBoldCode : ""),
+      plain_(colour_ ? kPlainCode : ""),
+      red_(colour_ ? kRedCode : ""),
+      options_(options),
+      world_(world),
+      keys_(keys) {
     if (!on_) return;
     activeView = this;
     startMicros_ = NowMicros();
@@ -77,14 +87,20 @@ DemoView::~DemoView() {
     if (activeView == this) activeView = nullptr;
 }
 
+std::string DemoView::OffNote(const std::vector<int>& keys) const {
+    if (cyclingOn_ || !IsDelayChord(keys)) return "";
+    return std::string("  ") + dim_ +
+           "(no effect while cycling is off: the delay changes only while it is on)" + plain_;
+}
+
 std::int64_t DemoView::ElapsedMicros() const {
     return NowMicros() - startMicros_;
 }
 
 std::string DemoView::Stamp() const {
     char stamp[24];
-    std::snprintf(stamp, sizeof stamp, "%s[%5.2f s]%s ", kDim,
-                  static_cast<double>(ElapsedMicros()) / 1e6, kPlain);
+    std::snprintf(stamp, sizeof stamp, "%s[%5.2f s]%s ", dim_.c_str(),
+                  static_cast<double>(ElapsedMicros()) / 1e6, plain_.c_str());
     return stamp;
 }
 
@@ -103,11 +119,11 @@ void DemoView::BeforeLoad(const std::uint8_t* callSite) {
     if (!on_) return;
     std::memcpy(siteBefore_.data(), callSite, siteBefore_.size());
     if (options_.build == 0) {
-        std::printf("%sSimulated host of no known build%s\n", kBold, kPlain);
+        std::printf("%sSimulated host of no known build%s\n", bold_.c_str(), plain_.c_str());
     } else {
         std::printf(
             "%sSimulated host, build %d%s (its code carries the probe bytes of that build)\n",
-            kBold, static_cast<int>(options_.build), kPlain);
+            bold_.c_str(), static_cast<int>(options_.build), plain_.c_str());
     }
     Event(Stamp() + "call site 0x53E981 before loading: " + SiteBytes(callSite) + " (" +
           CallTarget(callSite, nullptr) + ")");
@@ -121,7 +137,7 @@ void DemoView::BeforeLoad(const std::uint8_t* callSite) {
 void DemoView::Loaded(const std::uint8_t* callSite, HMODULE plugin) {
     if (!on_) return;
     if (plugin == nullptr) {
-        Event(Stamp() + "\x1b[1;31mthe plugin did NOT load" + kPlain +
+        Event(Stamp() + red_ + "the plugin did NOT load" + plain_ +
               " (the report has the error)");
         return;
     }
@@ -130,17 +146,22 @@ void DemoView::Loaded(const std::uint8_t* callSite, HMODULE plugin) {
     Event(Stamp() + "call site 0x53E981 after loading:  " + SiteBytes(callSite) + " (" +
           CallTarget(callSite, plugin) + ")");
     if (diverted) {
-        Event(Stamp() + kBold + "the plugin recognised host build " +
-              std::to_string(options_.build) + " and diverted the call site" + kPlain);
+        Event(Stamp() + bold_ + "the plugin recognised host build " +
+              std::to_string(options_.build) + " and diverted the call site" + plain_);
     } else {
-        Event(Stamp() + kBold + "the call site is unchanged" + kPlain +
+        Event(Stamp() + bold_ + "the call site is unchanged" + plain_ +
               ": build not recognised, no chord will work");
     }
     ShowSettings();
+    // What the plugin read at start: on only for exactly "true".
+    char full[MAX_PATH] = {};
+    if (GetFullPathNameA(kSettingsFile, MAX_PATH, full, nullptr) != 0) {
+        cyclingOn_ = Setting(full, "CHROMYX", "ENABLE") == "true";
+    }
     if (script_ != nullptr && script_->interactive()) {
-        Event(std::string("  Your keys: ") + kBold + "t" + kPlain + " = Tab+R (on/off), " + kBold +
-              "e" + kPlain + " = Tab+E (slower), " + kBold + "q" + kPlain + " = Tab+Q (faster), " +
-              kBold + "x" + kPlain + " = quit");
+        Event(std::string("  Your keys: ") + bold_ + "t" + plain_ + " = Tab+R (on/off), " + bold_ +
+              "e" + plain_ + " = Tab+E (slower), " + bold_ + "q" + plain_ + " = Tab+Q (faster), " +
+              bold_ + "x" + plain_ + " = quit");
     }
 }
 
@@ -163,7 +184,8 @@ bool DemoView::BeforeFrame(std::int32_t frame) {
         // Keys from --keys: announce each change.
         const std::vector<int> keys = keys_.KeysDown(frame);
         if (keys != lastKeys_) {
-            Event(Stamp() + (keys.empty() ? "keys released" : "keys down: " + KeyNames(keys)));
+            Event(Stamp() +
+                  (keys.empty() ? "keys released" : "keys down: " + KeyNames(keys) + OffNote(keys)));
             lastKeys_ = keys;
         }
         return true;
@@ -171,8 +193,8 @@ bool DemoView::BeforeFrame(std::int32_t frame) {
     const DemoScript::Moment moment = script_->At(ElapsedMicros() / 1000);
     if (moment.released != nullptr) ShowSettings();
     if (moment.pressed != nullptr) {
-        Event(Stamp() + "pressing " + kBold + KeyNames(moment.pressed->keys) + kPlain + "  (" +
-              moment.pressed->meaning + ")");
+        Event(Stamp() + "pressing " + bold_ + KeyNames(moment.pressed->keys) + plain_ + "  (" +
+              moment.pressed->meaning + ")" + OffNote(moment.pressed->keys));
     }
     BYTE state[256] = {};
     for (int key : moment.keysDown) state[key & 0xFF] = 0x80;
@@ -184,7 +206,7 @@ std::string DemoView::Row() const {
     std::string row = "cars:";
     for (std::size_t slot = 0; slot < world_.slots(); ++slot) {
         row += "  ";
-        row += world_.flag(slot) < 0 ? std::string("(free) ") : PaintCell(world_.colours(slot)[0]);
+        row += world_.flag(slot) < 0 ? std::string("(free) ") : PaintCell(world_.colours(slot)[0], colour_);
     }
     return row;
 }
@@ -199,7 +221,7 @@ std::string DemoView::StepNote() const {
         std::snprintf(note, sizeof note, " every %d ms",
                       static_cast<int>((lastStepGapMicros_ + 500) / 1000));
     }
-    return kDim + std::string(note) + kPlain;
+    return dim_ + std::string(note) + plain_;
 }
 
 void DemoView::Frame(std::int32_t) {
@@ -247,8 +269,16 @@ void DemoView::ShowRow(bool force) {
 
 void DemoView::HelpText(const char* text) {
     if (!on_) return;
-    Event(Stamp() + "help text: " + kBold + RenderedHelpText(text) + "  " + kDim + "\"" + text +
-          "\"" + kPlain);
+    // Switching on shows ENABLED, or says cycling is unavailable; switching off, DISABLED.
+    const std::string shown = text;
+    if (shown.find("ENABLED") != std::string::npos ||
+        shown.find("cycling unavailable") != std::string::npos) {
+        cyclingOn_ = true;
+    } else if (shown.find("DISABLED") != std::string::npos) {
+        cyclingOn_ = false;
+    }
+    Event(Stamp() + "help text: " + bold_ + RenderedHelpText(text, colour_) + "  " + dim_ + "\"" + text +
+          "\"" + plain_);
 }
 
 void DemoView::Finished(std::int32_t frames) {

@@ -20,7 +20,8 @@ namespace simhost {
 // the call site before and after loading, the vehicles in their current colours, the chords
 // pressed, the help texts and the settings the plugin wrote. With --demo-script it presses
 // the chords itself; with --demo-live the vehicle row is redrawn in place, otherwise each
-// colour step is a line of its own (for a pipe or a file).
+// colour step is a line of its own (for a pipe or a file); with --demo-plain (or NO_COLOR set)
+// it writes no colour codes.
 class DemoView {
   public:
     DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys);
@@ -44,10 +45,19 @@ class DemoView {
     std::string StepNote() const;
     void DrawLiveRow();
     std::string Stamp() const;
+    // Said of a chord of ADD or SUB pressed while cycling is off: the plugin ignores it.
+    std::string OffNote(const std::vector<int>& keys) const;
     std::int64_t ElapsedMicros() const;
 
     bool on_;
     bool live_;
+    bool colour_;
+    // The colour codes in use: empty in plain output.
+    std::string dim_;
+    std::string bold_;
+    std::string plain_;
+    std::string red_;
+    bool cyclingOn_ = false;  // as the settings file and the help texts tell
     const Options& options_;
     const VehicleWorld& world_;
     const KeyboardScript& keys_;

@@ -184,6 +184,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             } else if (name == "--demo-live") {
                 options.demo = true;
                 options.demoLive = true;
+            } else if (name == "--demo-plain") {
+                options.demo = true;
+                options.demoPlain = true;
             } else {
                 error = "unknown option " + name;
                 return false;
@@ -196,6 +199,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
         if (tookValue) ++i;
     }
+    // The convention of terminal programs: any non-empty NO_COLOR turns colour codes off.
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour != nullptr && *noColour != '\0') options.demoPlain = true;
     if (options.reportPath.empty()) {
         error = "--report is required";
         return false;

@@ -42,6 +42,7 @@
 //                          stdin: t e q = Tab+R Tab+E Tab+Q, x or end of input = quit); the
 //                          script decides how long the host runs (--frames, --duration-ms unused)
 //   --demo-live            --demo that redraws the vehicles in place (for a terminal)
+//   --demo-plain           --demo without colour codes; also when NO_COLOR is set and not empty
 //
 // Outside the hooked call the pool pointer shows a decoy pool (while a player exists) or an
 // unreadable page (before), so a pool access from the wrong moment or thread shows up.
@@ -100,6 +101,7 @@ struct Options {
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only
     bool demoLive = false;
+    bool demoPlain = false;
 };
 
 // Fills options from argv; on a bad command line returns false with a message in error.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <future>
 #include <optional>
 
@@ -130,6 +131,21 @@ HostScenario& HostScenario::WorkDir(const std::string& windowsPath) {
     return *this;
 }
 
+HostScenario& HostScenario::Demo() {
+    return Arg("--demo");
+}
+HostScenario& HostScenario::DemoPlain() {
+    return Arg("--demo-plain");
+}
+HostScenario& HostScenario::CaptureOutput() {
+    captureOutput_ = true;
+    return *this;
+}
+HostScenario& HostScenario::Env(const std::string& name, const std::string& value) {
+    env_.push_back(name + "=" + value);
+    return *this;
+}
+
 HostRun HostScenario::Run() const {
     HostRun run;
     const std::string iniPath = workDir_ + "\\ChromyxCars.ini";
@@ -142,13 +158,40 @@ HostRun HostScenario::Run() const {
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    const std::string outputPath = dir_.File("output.txt");
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (captureOutput_) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (output == INVALID_HANDLE_VALUE) return run;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
+    // The test's own environment, and the scenario's variables after it.
+    std::vector<char> environment;
+    if (!env_.empty()) {
+        char* const inheritedBlock = GetEnvironmentStringsA();
+        for (const char* entry = inheritedBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
+            environment.insert(environment.end(), entry, entry + std::strlen(entry) + 1);
+        }
+        FreeEnvironmentStringsA(inheritedBlock);
+        for (const std::string& entry : env_) {
+            environment.insert(environment.end(), entry.begin(), entry.end());
+            environment.push_back('\0');
+        }
+        environment.push_back('\0');
+    }
     PROCESS_INFORMATION process{};
     std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back('\0');
-    if (!CreateProcessA(host_.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        return run;
-    }
+    const BOOL started = CreateProcessA(
+        host_.c_str(), mutableLine.data(), nullptr, nullptr, captureOutput_ ? TRUE : FALSE, 0,
+        environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+    if (!started) return run;
     if (WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 9999);
         WaitForSingleObject(process.hProcess, INFINITE);
@@ -167,6 +210,7 @@ HostRun HostScenario::Run() const {
         support::ReadWholeFile(workDir_ + "\\ChromyxCars.log");
     run.logExists = logAfter.has_value();
     run.logAfter = logAfter.value_or("");
+    if (captureOutput_) run.output = support::ReadWholeFile(outputPath).value_or("");
     return run;
 }
 

@@ -35,6 +35,7 @@ struct HostRun {
     std::string iniAfter;  // the settings file's bytes after the run
     bool logExists = false;
     std::string logAfter;  // the plugin's log after the run
+    std::string output;    // the host's standard output, when captured
 };
 
 class HostScenario {
@@ -67,6 +68,13 @@ class HostScenario {
     HostScenario& Ini(const std::string& bytes);
     // Runs the host in this directory instead of the fresh one (no settings file written).
     HostScenario& WorkDir(const std::string& windowsPath);
+    // The demo's view of the run (--demo), or without colour codes (--demo-plain).
+    HostScenario& Demo();
+    HostScenario& DemoPlain();
+    // Keeps what the host writes to its standard output and error in HostRun::output.
+    HostScenario& CaptureOutput();
+    // One more variable in the host's environment.
+    HostScenario& Env(const std::string& name, const std::string& value);
 
     HostRun Run() const;
     const support::ScratchDirectory& dir() const { return dir_; }
@@ -80,6 +88,8 @@ class HostScenario {
     bool writeIni_ = false;
     std::string ini_;
     std::vector<std::string> args_;
+    bool captureOutput_ = false;
+    std::vector<std::string> env_;  // "NAME=value"
 };
 
 // Runs independent scenarios side by side (each host is a process of its own, so this only
