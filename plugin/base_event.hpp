@@ -98,9 +98,11 @@ class BaseEventI {
     static constexpr std::array<std::int64_t, sizeof...(Values) / kRefSize> ListVersions(
         RefList<Values...>) {
         static_assert(sizeof...(Values) % kRefSize == 0, "entries of five integers");
-        constexpr std::int64_t values[] = {Values..., 0};  // never empty
+        constexpr std::array<std::int64_t, sizeof...(Values) + 1> values{Values..., 0};
         std::array<std::int64_t, sizeof...(Values) / kRefSize> versions{};
-        for (std::size_t i = 0; i < versions.size(); ++i) versions[i] = values[i * kRefSize + 1];
+        for (std::size_t i = 0; i < versions.size(); ++i) {
+            versions.at(i) = values.at(i * kRefSize + 1);
+        }
         return versions;
     }
 

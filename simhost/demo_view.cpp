@@ -137,8 +137,7 @@ void DemoView::BeforeLoad(const std::uint8_t* callSite) {
 void DemoView::Loaded(const std::uint8_t* callSite, HMODULE plugin) {
     if (!on_) return;
     if (plugin == nullptr) {
-        Event(Stamp() + red_ + "the plugin did NOT load" + plain_ +
-              " (the report has the error)");
+        Event(Stamp() + red_ + "the plugin did NOT load" + plain_ + " (the report has the error)");
         return;
     }
     const bool diverted =
@@ -184,8 +183,8 @@ bool DemoView::BeforeFrame(std::int32_t frame) {
         // Keys from --keys: announce each change.
         const std::vector<int> keys = keys_.KeysDown(frame);
         if (keys != lastKeys_) {
-            Event(Stamp() +
-                  (keys.empty() ? "keys released" : "keys down: " + KeyNames(keys) + OffNote(keys)));
+            Event(Stamp() + (keys.empty() ? "keys released"
+                                          : "keys down: " + KeyNames(keys) + OffNote(keys)));
             lastKeys_ = keys;
         }
         return true;
@@ -206,7 +205,8 @@ std::string DemoView::Row() const {
     std::string row = "cars:";
     for (std::size_t slot = 0; slot < world_.slots(); ++slot) {
         row += "  ";
-        row += world_.flag(slot) < 0 ? std::string("(free) ") : PaintCell(world_.colours(slot)[0], colour_);
+        row += world_.flag(slot) < 0 ? std::string("(free) ")
+                                     : PaintCell(world_.colours(slot)[0], colour_);
     }
     return row;
 }
@@ -277,8 +277,8 @@ void DemoView::HelpText(const char* text) {
     } else if (shown.find("DISABLED") != std::string::npos) {
         cyclingOn_ = false;
     }
-    Event(Stamp() + "help text: " + bold_ + RenderedHelpText(text, colour_) + "  " + dim_ + "\"" + text +
-          "\"" + plain_);
+    Event(Stamp() + "help text: " + bold_ + RenderedHelpText(text, colour_) + "  " + dim_ + "\"" +
+          text + "\"" + plain_);
 }
 
 void DemoView::Finished(std::int32_t frames) {

@@ -26,7 +26,8 @@ DecimalPrefix ReadDecimalPrefix(const char* text) {
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         magnitude = magnitude * kRadix + (*p - '0');
         if (magnitude > limit) {
-            result.kind = negative ? DecimalPrefix::Kind::kTooSmall : DecimalPrefix::Kind::kTooLarge;
+            result.kind =
+                negative ? DecimalPrefix::Kind::kTooSmall : DecimalPrefix::Kind::kTooLarge;
             return result;
         }
     }

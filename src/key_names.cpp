@@ -1,6 +1,7 @@
 #include "src/key_names.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "src/decimal_text.hpp"
@@ -107,8 +108,10 @@ constexpr KeyName kKeyNames[] = {
 // NOLINTEND(cppcoreguidelines-avoid-magic-numbers)
 
 constexpr bool Ascending() {
-    for (std::size_t i = 1; i < std::size(kKeyNames); ++i) {
-        if (kKeyNames[i - 1].code >= kKeyNames[i].code) return false;
+    std::int32_t previous = 0;  // below every key code
+    for (const KeyName& key : kKeyNames) {
+        if (key.code <= previous) return false;
+        previous = key.code;
     }
     return true;
 }
@@ -153,8 +156,9 @@ std::string KeyCodeTableText() {
         for (std::size_t column = 0; column < kColumns; ++column) {
             const std::size_t index = column * rows + row;
             if (index >= count) break;
-            line += " " + Padded(ToDecimalText(kKeyNames[index].code), kCodeWidth, true) + " " +
-                    Padded(kKeyNames[index].name, kNameWidth, false);
+            const KeyName& key = *std::next(KeyNamesBegin(), static_cast<std::ptrdiff_t>(index));
+            line += " " + Padded(ToDecimalText(key.code), kCodeWidth, true) + " " +
+                    Padded(key.name, kNameWidth, false);
         }
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";

@@ -38,9 +38,9 @@ void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& not
     for (const FunctionKey& f : kFunctionKeys) {
         const std::int32_t code = values.*f.field;
         if (IsKeyCode(code)) continue;
-        notes.push_back(NoKeyNote(f.key.name, code,
-                                  std::string("the chord INDEX+") + f.key.name +
-                                      " cannot be pressed, so " + f.action));
+        notes.push_back(NoKeyNote(
+            f.key.name, code,
+            std::string("the chord INDEX+") + f.key.name + " cannot be pressed, so " + f.action));
     }
 }
 
@@ -63,13 +63,11 @@ void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& n
     const std::int32_t sub = values.keySub;
     const std::int32_t toggle = values.keyToggle;
     if (add == toggle && add != index && IsKeyCode(add)) {
-        notes.push_back(SameKeyStart(kAddKey.name, kToggleKey.name, add) +
-                        ChordText(index, add) +
+        notes.push_back(SameKeyStart(kAddKey.name, kToggleKey.name, add) + ChordText(index, add) +
                         " also makes the delay longer when it switches cycling on.");
     }
     if (sub == toggle && sub != index && IsKeyCode(sub)) {
-        notes.push_back(SameKeyStart(kSubKey.name, kToggleKey.name, sub) +
-                        ChordText(index, sub) +
+        notes.push_back(SameKeyStart(kSubKey.name, kToggleKey.name, sub) + ChordText(index, sub) +
                         " also makes the delay shorter when it switches cycling on.");
     }
     if (add == sub && add != index && IsKeyCode(add)) {

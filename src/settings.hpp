@@ -37,7 +37,7 @@ struct PartlyReadValue {
 struct SettingsLoad {
     SettingsFileState file = SettingsFileState::kFound;
     SettingsValues values;
-    std::vector<ReplacedValue> replaced;  // in the file's order of keys
+    std::vector<ReplacedValue> replaced;      // in the file's order of keys
     std::vector<PartlyReadValue> partlyRead;  // likewise
 };
 

@@ -81,8 +81,7 @@ std::string ReplacedReason(const ReplacedValue& value) {
         case ReplacedValue::Why::kTooLarge:
             return " is too large (the largest is " + ToDecimalText(Limits::max()) + ")";
         case ReplacedValue::Why::kTooSmall:
-            return " is too far below zero (the smallest is " + ToDecimalText(Limits::min()) +
-                   ")";
+            return " is too far below zero (the smallest is " + ToDecimalText(Limits::min()) + ")";
         case ReplacedValue::Why::kUnusable:
             break;
     }

@@ -9,11 +9,10 @@ namespace {
 constexpr char kUntouched[] = " The game was left untouched.";
 
 std::string NotServedVerdict(std::int32_t hostBuild) {
-    const std::string found =
-        hostBuild == 0 ? std::string("no known version found")
-                       : "found version " + ToDecimalText(hostBuild);
-    return "Not active in this game version: " + found +
-           "; the plugin works with game versions " + ServedBuildsText() + " only." + kUntouched;
+    const std::string found = hostBuild == 0 ? std::string("no known version found")
+                                             : "found version " + ToDecimalText(hostBuild);
+    return "Not active in this game version: " + found + "; the plugin works with game versions " +
+           ServedBuildsText() + " only." + kUntouched;
 }
 
 std::string NotHookedVerdict(injector::attach_outcome outcome) {
@@ -34,8 +33,7 @@ std::string NotHookedVerdict(injector::attach_outcome outcome) {
                        "Not active: the game's code where the plugin hooks in could not be read.") +
                    kUntouched;
         default:
-            return std::string("Not active: the plugin could not hook into the game.") +
-                   kUntouched;
+            return std::string("Not active: the plugin could not hook into the game.") + kUntouched;
     }
 }
 
@@ -57,9 +55,11 @@ std::string ReadyVerdict(const SettingsValues& values) {
 std::string ServedBuildsText() {
     constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
     std::string text;
-    for (std::size_t i = 0; i < kBuilds.size(); ++i) {
-        if (i > 0) text += i + 1 == kBuilds.size() ? " and " : ", ";
-        text += ToDecimalText(static_cast<std::int32_t>(kBuilds[i]));
+    std::size_t named = 0;
+    for (const std::int64_t build : kBuilds) {
+        if (named > 0) text += named + 1 == kBuilds.size() ? " and " : ", ";
+        text += ToDecimalText(static_cast<std::int32_t>(build));
+        ++named;
     }
     return text;
 }

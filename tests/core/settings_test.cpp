@@ -124,8 +124,8 @@ TEST_F(SettingsFile, LoadRecordsEveryValueReplacedByItsDefault) {
         replaced.push_back(std::string(value.key) + "=" + value.found + why);
     }
     // TOGGLE=0x20 reads as 0: a number, so not replaced, but only partly read.
-    EXPECT_EQ(replaced, (std::vector<std::string>{"ENABLE=True", "DELAY=soon", "INDEX=",
-                                                  "SUB=99999999999 too large"}));
+    EXPECT_EQ(replaced, (std::vector<std::string>{"ENABLE=True", "DELAY=soon",
+                                                  "INDEX=", "SUB=99999999999 too large"}));
     ASSERT_EQ(load.partlyRead.size(), 1u);
     EXPECT_STREQ(load.partlyRead[0].key, "TOGGLE");
     EXPECT_EQ(load.partlyRead[0].found, "0x20");
@@ -139,13 +139,13 @@ TEST_F(SettingsFile, NumbersReadFromTheStartOfTheirTextAreRecorded) {
         std::int32_t value;
         std::size_t readLength;  // 0: read whole, not recorded
     } cases[] = {
-        {"1e3", 1, 1},     {"0x10", 0, 1},  {"100ms", 100, 3}, {"-5 s", -5, 2},
-        {"250", 250, 0},   {"-50", -50, 0}, {"0100", 100, 0},  {"+7", 7, 0},
-        {"12.5", 12, 2},
+        {"1e3", 1, 1},   {"0x10", 0, 1},   {"100ms", 100, 3}, {"-5 s", -5, 2}, {"250", 250, 0},
+        {"-50", -50, 0}, {"0100", 100, 0}, {"+7", 7, 0},      {"12.5", 12, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.delay);
-        WriteWholeFile("ChromyxCars.ini", FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
+        WriteWholeFile("ChromyxCars.ini",
+                       FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
         const SettingsLoad load = LoadSettingsFile(kSettingsPath);
         EXPECT_EQ(load.values.delayMs, c.value);
         EXPECT_TRUE(load.replaced.empty());
@@ -173,7 +173,8 @@ TEST_F(SettingsFile, NumbersBeyond32BitsAreRecordedAsTooLargeOrTooSmall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.delay);
-        WriteWholeFile("ChromyxCars.ini", FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
+        WriteWholeFile("ChromyxCars.ini",
+                       FileWith("ENABLE=false", std::string("DELAY=") + c.delay));
         const SettingsLoad load = LoadSettingsFile(kSettingsPath);
         EXPECT_EQ(load.values.delayMs, 250);
         ASSERT_EQ(load.replaced.size(), 1u);

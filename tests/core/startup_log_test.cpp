@@ -60,7 +60,8 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
         std::string verdict;
         std::vector<std::pair<std::size_t, std::string>> lines;  // index, text
     } cases[] = {
-        {"on at start", [](StartupFacts& f) { f.values.enabled = true; },
+        {"on at start",
+         [](StartupFacts& f) { f.values.enabled = true; },
          "Ready: colour cycling is on; Tab+R switches it off.",
          {{5, "Values in force: ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"}}},
         {"other keys",
@@ -115,19 +116,23 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
          std::string("Not active: the plugin could not hook into the game.") + kUntouched,
          {{3, "Call site 0x53E981: not diverted, empty functor"},
           {6, std::string("Colour worker: ") + kIdle}}},
-        {"no worker", [](StartupFacts& f) { f.workerStarted = false; },
+        {"no worker",
+         [](StartupFacts& f) { f.workerStarted = false; },
          "Cycling unavailable this session: the plugin could not start its colour worker. "
          "Restart the game.",
-         {{6, "Colour worker: not started (thread creation failed); no colours change this "
-              "session"}}},
+         {{6,
+           "Colour worker: not started (thread creation failed); no colours change this "
+           "session"}}},
         {"written fresh",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
          {{4, "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"}}},
-        {"not written", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; },
+        {"not written",
+         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
-         {{4, "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in "
-              "force"}}},
+         {{4,
+           "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in "
+           "force"}}},
     };
     const std::vector<std::string> served = Lines(StartupLogText(ServedFacts()));
     for (const auto& c : cases) {
@@ -239,8 +244,10 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
           "pressed, so the delay cannot be made longer in game.",
           "Note: SUB=0 is no key (key codes go from 1 to 254): the chord INDEX+SUB cannot be "
           "pressed, so the delay cannot be made shorter in game."}},
-        {"codes at the ends of the range", {false, 250, 1, 254, 81, 82},
-         "Ready: colour cycling is off; press Left mouse button+R to switch it on.", {}},
+        {"codes at the ends of the range",
+         {false, 250, 1, 254, 81, 82},
+         "Ready: colour cycling is off; press Left mouse button+R to switch it on.",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +273,8 @@ TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
         true, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1};
     facts.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
     for (const char* key : {"DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
-        facts.partlyRead.push_back({key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
+        facts.partlyRead.push_back(
+            {key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
     }
     const std::string text = StartupLogText(facts);
     for (const char c : text) {

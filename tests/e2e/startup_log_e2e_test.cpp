@@ -77,8 +77,9 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[1].name = "recognised, not served";
     cases[1].scenario.Build("3200").Ini(kPlainIni);
     cases[1].expected.verdict =
-        std::string("Not active in this game version: found version 3200; the plugin works with "
-                    "game versions 1001 and 1002 only.") +
+        std::string(
+            "Not active in this game version: found version 3200; the plugin works with "
+            "game versions 1001 and 1002 only.") +
         kUntouched;
     cases[1].expected.build = "3200, not served";
     cases[1].expected.callSite = "not diverted, build not served";
@@ -87,8 +88,9 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[2].name = "no build matched";
     cases[2].scenario.Build("none").Ini(kPlainIni);
     cases[2].expected.verdict =
-        std::string("Not active in this game version: no known version found; the plugin works "
-                    "with game versions 1001 and 1002 only.") +
+        std::string(
+            "Not active in this game version: no known version found; the plugin works "
+            "with game versions 1001 and 1002 only.") +
         kUntouched;
     cases[2].expected.build = "none matched, not served";
     cases[2].expected.callSite = "not diverted, build not served";
@@ -119,8 +121,9 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[7].name = "protection refused";
     cases[7].scenario.FailProtection("load").Ini(kPlainIni);
     cases[7].expected.verdict =
-        std::string("Not active: the system refused to let the plugin change the game's code, "
-                    "most likely because of a security or anti-cheat tool.") +
+        std::string(
+            "Not active: the system refused to let the plugin change the game's code, "
+            "most likely because of a security or anti-cheat tool.") +
         kUntouched + " Allow the game in that tool, or close it, and restart the game.";
     cases[7].expected.callSite = "not diverted, protection refused";
     cases[7].expected.worker = kIdle;
@@ -128,9 +131,11 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[8].name = "site taken by another program";
     cases[8].scenario.SiteTaken().Ini(kPlainIni);
     cases[8].expected.verdict =
-        std::string("Not active: another program changed the game's code first, where the plugin "
-                    "hooks in (it found no five-byte call there).") +
-        kUntouched + " Remove the other plugin or tool that changes the game, and restart the game.";
+        std::string(
+            "Not active: another program changed the game's code first, where the plugin "
+            "hooks in (it found no five-byte call there).") +
+        kUntouched +
+        " Remove the other plugin or tool that changes the game, and restart the game.";
     cases[8].expected.callSite = "not diverted, not a five-byte CALL";
     cases[8].expected.worker = kIdle;
 

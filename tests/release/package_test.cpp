@@ -170,7 +170,8 @@ TEST(PlayersReadme, NamesTheGameVersionsItWorksWith) {
 TEST(PlayersReadme, HoldsTheKeyCodeTable) {
     const std::string text = ReadText(kPackageDir + "/README.txt");
     std::string table;
-    for (const char c : KeyCodeTableText()) table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : KeyCodeTableText())
+        table += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ASSERT_GT(table.size(), 1000u);
     EXPECT_NE(text.find("\r\n" + table + "\r\n"), std::string::npos);
     for (const char* entry : {"  9 Tab", " 82 R", "112 F1", "123 F12", " 32 Space", " 16 Shift",
