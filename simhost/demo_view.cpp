@@ -149,7 +149,7 @@ void DemoView::Loaded(const std::uint8_t* callSite, HMODULE plugin) {
               std::to_string(options_.build) + " and diverted the call site" + plain_);
     } else {
         Event(Stamp() + bold_ + "the call site is unchanged" + plain_ +
-              ": build not recognised, no chord will work");
+              ": no chord will work (the plugin's log says why)");
     }
     ShowSettings();
     // What the plugin read at start: on only for exactly "true".

@@ -12,8 +12,8 @@ namespace {
 struct FunctionKey {
     const SettingKey& key;
     std::int32_t SettingsValues::*field;
-    const char* action;  // what the chord does, after "cannot be pressed, so"
-    const char* alone;   // what pressing the INDEX key alone then does
+    const char* lost;   // what the player cannot do without the chord
+    const char* alone;  // what pressing INDEX alone does when it is this key too
 };
 
 const FunctionKey kFunctionKeys[] = {
@@ -40,7 +40,7 @@ void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& not
         if (IsKeyCode(code)) continue;
         notes.push_back(NoKeyNote(
             f.key.name, code,
-            std::string("the chord INDEX+") + f.key.name + " cannot be pressed, so " + f.action));
+            std::string("the chord INDEX+") + f.key.name + " cannot be pressed, so " + f.lost));
     }
 }
 
