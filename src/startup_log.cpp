@@ -3,12 +3,10 @@
 #include <string_view>
 
 #include "game/host_addresses.hpp"
+#include "release/version.hpp"
 #include "src/decimal_text.hpp"
 
 namespace {
-
-// The root CMakeLists.txt's project version.
-constexpr char kVersion[] = CHROMYX_VERSION;
 
 std::string CallSiteText(injector::attach_outcome outcome) {
     if (outcome == injector::attach_outcome::attached) return "diverted";
@@ -75,7 +73,7 @@ std::string DefaultText(const char* key) {
 }  // namespace
 
 std::string StartupLogText(const StartupFacts& facts) {
-    std::string text = std::string("Chromyx Cars ") + kVersion + "\n";
+    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
 
     text += "Host build: ";
     text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);

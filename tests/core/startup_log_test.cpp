@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "release/version.hpp"
 #include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_log.hpp"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string kNameLine = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\n";
+const std::string kNameLine = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
 
 StartupFacts ServedFacts() {
     StartupFacts facts;

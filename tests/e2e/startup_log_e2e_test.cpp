@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "release/version.hpp"
 #include "tests/e2e/host_scenario.hpp"
 
 // The plugin's log in the simulated host: what each start decided, failures while the game
@@ -25,7 +26,7 @@ struct StartLines {
     std::string worker = "started";
 
     std::string Text() const {
-        std::string text = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n";
+        std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\r\n";
         text += "Host build: " + build + "\r\n";
         text += "Call site 0x53E981: " + callSite + "\r\n";
         text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "pe_image.hpp"
+#include "release/version.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
 #include "zip_directory.hpp"
@@ -99,10 +100,10 @@ TEST(PluginDll, IsStripped) {
 TEST(PluginDll, VersionResourceHoldsTheBuildsVersion) {
     const std::optional<VersionInfo> info = ReadVersionInfo(kPluginPath);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->fileVersion, VersionNumbers(CHROMYX_VERSION));
-    EXPECT_EQ(info->productVersion, VersionNumbers(CHROMYX_VERSION));
+    EXPECT_EQ(info->fileVersion, VersionNumbers(kChromyxVersion));
+    EXPECT_EQ(info->productVersion, VersionNumbers(kChromyxVersion));
     const std::map<std::string, std::string> expected = {
-        {"FileVersion", CHROMYX_VERSION},        {"ProductVersion", CHROMYX_VERSION},
+        {"FileVersion", kChromyxVersion},        {"ProductVersion", kChromyxVersion},
         {"ProductName", "Chromyx Cars"},         {"InternalName", "ChromyxCars.dll"},
         {"OriginalFilename", "ChromyxCars.dll"},
     };
@@ -146,7 +147,7 @@ TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
     const char* const required[] = {
         "Tab+R", "Tab+E",           "Tab+Q",           "[CHROMYX]",     "ENABLE",
         "DELAY", "[KEYCODES]",      "INDEX",           "TOGGLE",        "ADD",
-        "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", CHROMYX_VERSION,
+        "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", kChromyxVersion,
     };
     for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
 }
