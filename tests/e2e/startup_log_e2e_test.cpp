@@ -146,7 +146,8 @@ TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
             .Frames(kFrames);
     }
     ASSERT_TRUE(CreateDirectoryA(withoutLog.dir().File("ChromyxCars.log").c_str(), nullptr));
-    const std::vector<HostRun> runs = RunAll({&withLog, &withoutLog});
+    const std::vector<HostRun> runs =
+        RunAll(std::vector<const HostScenario*>{&withLog, &withoutLog});
     const HostRun& expected = runs[0];
     const HostRun& run = runs[1];
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,20 +43,18 @@ std::string Describe(const PaceCase& c) {
 }
 
 std::vector<HostRun> RunCases(const std::vector<PaceCase>& cases, int runMs) {
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
-    std::vector<const HostScenario*> list;
-    for (const PaceCase& c : cases) {
-        scenarios.push_back(std::make_unique<HostScenario>());
-        HostScenario& scenario = *scenarios.back();
-        scenario.Ini(EnabledIni(c.delayMs))
+    std::vector<HostScenario> scenarios(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const PaceCase& c = cases[i];
+        scenarios[i]
+            .Ini(EnabledIni(c.delayMs))
             .Slots("L")
             .IntervalMs(c.intervalMs)
             .SteadyFrames()
             .DurationMs(runMs);
-        if (c.stallFrame >= 0) scenario.StallAt(c.stallFrame, c.stallMs);
-        list.push_back(&scenario);
+        if (c.stallFrame >= 0) scenarios[i].StallAt(c.stallFrame, c.stallMs);
     }
-    return RunAll(list);
+    return RunAll(scenarios);
 }
 
 // The colour steps that slot 0 showed, from the second on: the first answers a request made
@@ -162,11 +159,9 @@ TEST(WorkerPaceEndToEnd, AShortHitchGivesNoShortStep) {
     constexpr int kStalls = 12;
     const std::vector<int> stallLengths = {100, 200, 240};
 
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
-    std::vector<const HostScenario*> list;
-    for (int stallMs : stallLengths) {
-        scenarios.push_back(std::make_unique<HostScenario>());
-        HostScenario& scenario = *scenarios.back();
+    std::vector<HostScenario> scenarios(stallLengths.size());
+    for (std::size_t i = 0; i < stallLengths.size(); ++i) {
+        HostScenario& scenario = scenarios[i];
         scenario.Ini(EnabledIni(kDelayMs))
             .Slots("L")
             .IntervalMs(kIntervalMs)
@@ -174,10 +169,9 @@ TEST(WorkerPaceEndToEnd, AShortHitchGivesNoShortStep) {
             .Frames(kAnchorFrame + kStallEvery * (kStalls + 2))
             .StallAt(kAnchorFrame, kAnchorMs);
         for (int k = 1; k <= kStalls; ++k)
-            scenario.StallAt(kAnchorFrame + k * kStallEvery, stallMs);
-        list.push_back(&scenario);
+            scenario.StallAt(kAnchorFrame + k * kStallEvery, stallLengths[i]);
     }
-    const std::vector<HostRun> runs = RunAll(list);
+    const std::vector<HostRun> runs = RunAll(scenarios);
 
     const long long delay = kDelayMs * kMicrosPerMilli;
     const long long frame = kIntervalMs * kMicrosPerMilli;
