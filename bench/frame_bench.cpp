@@ -10,6 +10,7 @@
 #include "bench/stopwatch.hpp"
 #include "game/host_addresses.hpp"
 #include "injector/hooking.hpp"
+#include "simhost/chord_keys.hpp"
 #include "tests/support/allocation_counter.hpp"
 
 namespace bench {
@@ -18,6 +19,11 @@ using support::AllocationCount;
 
 namespace {
 
+using simhost::kAdd;
+using simhost::kIndex;
+using simhost::kSub;
+using simhost::kToggle;
+
 // Hooks of the host's own site made from this program: they join the chain in front of the
 // plugin's, the way a second plugin would.
 using HostSiteHooker =
@@ -25,8 +31,9 @@ using HostSiteHooker =
 
 constexpr int kRounds = 15;
 constexpr double kBatchNs = 2e6;
-// What HandleKeys asks with nothing pressed, in its order (Tab, R, E, Q by default).
-constexpr int kIdleKeyOrder[] = {9, 9, 9, 82, 9, 9, 69, 9, 9, 81};
+// What HandleKeys asks with nothing pressed, in its order.
+constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
+                                 kIndex, kAdd,   kIndex, kIndex,  kSub};
 
 // The plugin's heap calls, counted at its imports of the C runtime.
 std::atomic<std::uint32_t> pluginAllocations{0};

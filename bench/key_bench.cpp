@@ -4,6 +4,7 @@
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
 #include "game/host_functions.hpp"
+#include "simhost/chord_keys.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
 #include "tests/support/allocation_counter.hpp"
@@ -13,6 +14,11 @@ namespace bench {
 using support::AllocationCount;
 
 namespace {
+
+using simhost::kAdd;
+using simhost::kIndex;
+using simhost::kSub;
+using simhost::kToggle;
 
 bool keyDown[256];
 std::uint32_t keyStateCalls = 0;
@@ -33,7 +39,7 @@ std::int32_t NoPlayer(std::int32_t) {
     return 0;
 }
 
-// Key states under which no chord may act (default key codes: Tab 9, R 82, E 69, Q 81).
+// Key states under which no chord may act (default key codes).
 struct KeyCase {
     const char* name;
     std::initializer_list<int> down;
@@ -44,10 +50,10 @@ struct KeyCase {
 const KeyCase kCases[] = {
     {"nothing pressed, cycling off", {}, false, false},
     {"nothing pressed, cycling on", {}, true, false},
-    {"INDEX held alone", {9}, true, false},
-    {"TOGGLE, ADD and SUB held without INDEX", {82, 69, 81}, true, false},
-    {"INDEX, ADD and SUB held, cycling off", {9, 69, 81}, false, false},
-    {"all four held after every chord acted", {9, 82, 69, 81}, true, true},
+    {"INDEX held alone", {kIndex}, true, false},
+    {"TOGGLE, ADD and SUB held without INDEX", {kToggle, kAdd, kSub}, true, false},
+    {"INDEX, ADD and SUB held, cycling off", {kIndex, kAdd, kSub}, false, false},
+    {"all four held after every chord acted", {kIndex, kToggle, kAdd, kSub}, true, true},
 };
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "simhost/demo_script.hpp"
 
+#include "simhost/chord_keys.hpp"
+
 namespace simhost {
 namespace {
-
-constexpr int kIndex = 9;    // Tab
-constexpr int kToggle = 82;  // R
-constexpr int kAdd = 69;     // E
-constexpr int kSub = 81;     // Q
 
 const DemoChord kToggleChord{"switch on/off", {kIndex, kToggle}};
 const DemoChord kOnChord{"switch on", {kIndex, kToggle}};

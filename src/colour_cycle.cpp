@@ -51,7 +51,14 @@ void ChromyxCars::RunColourCycle() {
 
         const std::int32_t delay = delayMs.load();
         if (delay > 0 || followedFrame) {
-            schedule.Advance(delay, SteadyNowNanos());
+            const std::int64_t returned = SteadyNowNanos();
+            if (followedFrame && schedule.HasRoomToTimeAFrame(delay, returned)) {
+                // One frame, timed while the worker would only wait: it tells a pass that
+                // waited for its frame from one that a hitch of the host held up.
+                mainThreadPass.WaitForFrame();
+                schedule.FrameTook(SteadyNowNanos() - returned);
+            }
+            schedule.Advance(delay, returned);
             PauseUntil(schedule.due(), SteadyNowNanos, PlatformSleep);
         } else if (mainThreadPass.served()) {
             mainThreadPass.WaitForFrame();  // one pass per host frame, not a spin

@@ -4,17 +4,45 @@
 
 #include "src/pause.hpp"
 
-// When the worker's next pass is due, on the monotonic nanosecond clock of its pause. Each
-// step is timed from when its pass was due, not from when the pass came back, so the wait for
-// the host's frame adds no drift: on screen the steps keep the delay's pace. A pass that came
-// back after its successor was already due (frames slower than the delay, or a stall such as
-// a loading screen) times the next one from its return instead, so no burst of catch-up
-// passes follows.
+// When the worker's next pass is due, on the monotonic nanosecond clock of its pause. A pass
+// that came back within about one host frame of its due time only waited for its frame: the
+// next step is timed from the due time, so that wait adds no drift and on screen the steps keep
+// the delay's pace. A pass that came back later than that met a hitch of the host (a long
+// frame, a loading screen): the next step is timed from its return, so no step after a hitch
+// is short and no burst of catch-up passes follows. The same holds where frames are slower
+// than the delay: a pass that came back after its successor was due times the next from its
+// return.
+//
+// One frame is measured by the worker: the time from a pass's return to the host's next frame
+// (FrameTook). Until a frame has been measured (or where no frames are followed at all), only a
+// return after the next due time counts as late.
 class PassSchedule {
   public:
     explicit PassSchedule(std::int64_t firstDue) : due_(firstDue) {}
 
     std::int64_t due() const { return due_; }
+
+    // The frame's length as the schedule uses it; 0 until one was measured.
+    std::int64_t frame() const {
+        if (lastFrame_ == 0 || frameBefore_ == 0) return lastFrame_;
+        return lastFrame_ < frameBefore_ ? lastFrame_ : frameBefore_;
+    }
+
+    // Whether the host's next frame, timed from the return at `now` of the pass due at due(),
+    // would end well before the next pass can be due, so that timing it delays no pass.
+    bool HasRoomToTimeAFrame(std::int32_t delayMs, std::int64_t now) const {
+        if (delayMs <= 0) return false;
+        const std::int64_t next = DeadlineAfter(due_, delayMs * kNanosPerMilli);
+        return next > now && next - now > 2 * frame();
+    }
+
+    // The host's next frame came `nanos` after a pass's return. The shorter of the last two
+    // measurements counts, so one frame that a busy machine stretched does not hide a hitch.
+    void FrameTook(std::int64_t nanos) {
+        if (nanos <= 0) return;
+        frameBefore_ = lastFrame_;
+        lastFrame_ = nanos;
+    }
 
     // The pass due at due() came back at `now`; `delayMs` is this pause's delay, read once.
     void Advance(std::int32_t delayMs, std::int64_t now) {
@@ -24,9 +52,17 @@ class PassSchedule {
         }
         const std::int64_t span = delayMs * kNanosPerMilli;
         const std::int64_t next = DeadlineAfter(due_, span);
-        due_ = next > now ? next : DeadlineAfter(now, span);
+        due_ = next > now && !Hitched(now) ? next : DeadlineAfter(now, span);
     }
 
   private:
+    // Later than one frame's wait, with half a frame more for the worker's own wake-up.
+    bool Hitched(std::int64_t now) const {
+        const std::int64_t frameNanos = frame();
+        return frameNanos > 0 && now - due_ > frameNanos + frameNanos / 2;
+    }
+
     std::int64_t due_;
+    std::int64_t lastFrame_ = 0;
+    std::int64_t frameBefore_ = 0;
 };

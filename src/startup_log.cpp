@@ -4,14 +4,12 @@
 #include <string_view>
 
 #include "game/host_addresses.hpp"
+#include "release/version.hpp"
 #include "src/decimal_text.hpp"
 #include "src/key_notes.hpp"
 #include "src/startup_verdict.hpp"
 
 namespace {
-
-// The root CMakeLists.txt's project version.
-constexpr char kVersion[] = CHROMYX_VERSION;
 
 std::string CallSiteText(injector::attach_outcome outcome) {
     if (outcome == injector::attach_outcome::attached) return "diverted";
@@ -103,8 +101,10 @@ std::string WorkerText(const StartupFacts& facts) {
 }  // namespace
 
 std::string StartupLogText(const StartupFacts& facts) {
-    std::string text = std::string("Chromyx Cars ") + kVersion + "\n";
-    text += StartupVerdict(facts) + "\n";
+    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "
+";
+    text += StartupVerdict(facts) + "
+";
 
     text += "Host build: ";
     text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);

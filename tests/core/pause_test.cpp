@@ -106,6 +106,57 @@ TEST(PassSchedule, StepsFromTheDueTimeUnlessThePassCameBackLate) {
     }
 }
 
+// Once a frame is known, a return more than about a frame after the due time is a hitch.
+TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
+    struct Case {
+        const char* what;
+        std::int64_t returnedAfterDue;  // nanoseconds
+        std::int64_t nextDueAfterDue;
+    };
+    const Case cases[] = {
+        {"waited for its frame", 10 * kMs, 250 * kMs},
+        {"waited a whole frame", 16 * kMs, 250 * kMs},
+        {"and half a frame more", 24 * kMs, 250 * kMs},
+        {"just beyond that", 25 * kMs, 275 * kMs},
+        {"100 ms hitch", 100 * kMs, 350 * kMs},
+        {"200 ms hitch", 200 * kMs, 450 * kMs},
+        {"240 ms hitch", 240 * kMs, 490 * kMs},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t due = 5000 * kMs;
+        PassSchedule schedule(due);
+        schedule.FrameTook(16 * kMs);
+        schedule.Advance(250, due + c.returnedAfterDue);
+        EXPECT_EQ(schedule.due() - due, c.nextDueAfterDue) << c.what;
+    }
+}
+
+TEST(PassSchedule, OneStretchedFrameDoesNotHideAHitchTwoChangeTheFrame) {
+    PassSchedule schedule(0);
+    EXPECT_EQ(schedule.frame(), 0);
+    schedule.FrameTook(16 * kMs);
+    schedule.FrameTook(90 * kMs);  // a busy machine, once
+    EXPECT_EQ(schedule.frame(), 16 * kMs);
+    schedule.Advance(250, 100 * kMs);
+    EXPECT_EQ(schedule.due(), 350 * kMs);
+    schedule.FrameTook(33 * kMs);  // the host's frames really got slower
+    schedule.FrameTook(33 * kMs);
+    EXPECT_EQ(schedule.frame(), 33 * kMs);
+    schedule.FrameTook(0);  // no measurement
+    EXPECT_EQ(schedule.frame(), 33 * kMs);
+}
+
+TEST(PassSchedule, TimesAFrameOnlyWhereItDelaysNoPass) {
+    PassSchedule schedule(1000 * kMs);
+    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(0, 1000 * kMs)) << "one pass per frame";
+    EXPECT_TRUE(schedule.HasRoomToTimeAFrame(250, 1000 * kMs)) << "no frame known yet";
+    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(250, 1250 * kMs)) << "the next is due already";
+    schedule.FrameTook(16 * kMs);
+    EXPECT_TRUE(schedule.HasRoomToTimeAFrame(250, 1217 * kMs));
+    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(250, 1218 * kMs)) << "two frames before due";
+    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(2147483647, INT64_MAX)) << "the clock's end";
+}
+
 TEST(PassSchedule, ADelayChangeTimesTheNextStep) {
     PassSchedule schedule(0);
     schedule.Advance(250, 10 * kMs);
@@ -121,12 +172,14 @@ TEST(PassSchedule, StopsAtTheClocksEnd) {
 }
 
 // The worker and the host's frames with a clock of our own: the worker sleeps until its pass
-// is due, asks, and the first frame after the ask runs the pass. Frames come every
-// `frameMs`; frame `stallFrame` (if any) lasts `stallMs` longer.
+// is due, asks, and the first frame after the ask runs the pass; where it has room, it then
+// times the next frame, as the worker does. Frames come every `frameMs`; frame `stallFrame`
+// (if any) lasts `stallMs` longer.
 struct FrameModel {
     std::int64_t frameMs;
     std::int64_t stallFrame = -1;
     std::int64_t stallMs = 0;
+    bool timesFrames = true;
 
     std::int64_t FrameTime(std::int64_t frame) const {
         const std::int64_t stall = stallFrame >= 0 && frame > stallFrame ? stallMs : 0;
@@ -150,29 +203,38 @@ struct FrameModel {
             const std::int64_t frame = FrameAfter(now);
             now = FrameTime(frame);
             shownAt.push_back(frame);
-            schedule.Advance(delayMs, now);
+            const std::int64_t returned = now;
+            if (timesFrames && schedule.HasRoomToTimeAFrame(delayMs, returned)) {
+                now = FrameTime(FrameAfter(now));
+                schedule.FrameTook(now - returned);
+            }
+            schedule.Advance(delayMs, returned);
         }
         return shownAt;
     }
 };
 
 TEST(PassSchedule, KeepsTheDelaysPaceAtEveryFrameRate) {
-    for (std::int64_t frameMs : {1, 16, 33, 100}) {
-        for (std::int32_t delayMs : {50, 250}) {
-            const FrameModel model{frameMs};
-            const auto frames = model.Run(delayMs, 41);
-            const std::int64_t first = model.FrameTime(frames.front());
-            const std::int64_t last = model.FrameTime(frames.back());
-            const double meanMs = (last - first) / 40.0 / kMs;
-            const double wanted = static_cast<double>(std::max<std::int64_t>(delayMs, frameMs));
-            SCOPED_TRACE(std::to_string(frameMs) + " ms frames, DELAY=" + std::to_string(delayMs));
-            // Only the first and last sightings' place within a frame is left.
-            EXPECT_NEAR(meanMs, wanted, static_cast<double>(frameMs) / 40.0);
-            for (std::size_t k = 1; k < frames.size(); ++k) {
-                EXPECT_GT(frames[k], frames[k - 1]) << "two passes in one frame";
-                const std::int64_t step =
-                    model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
-                EXPECT_GE(step, (delayMs - frameMs) * kMs) << "step " << k;
+    for (bool timesFrames : {true, false}) {
+        for (std::int64_t frameMs : {1, 16, 33, 100}) {
+            for (std::int32_t delayMs : {50, 250}) {
+                FrameModel model{frameMs};
+                model.timesFrames = timesFrames;
+                const auto frames = model.Run(delayMs, 41);
+                const std::int64_t first = model.FrameTime(frames.front());
+                const std::int64_t last = model.FrameTime(frames.back());
+                const double meanMs = (last - first) / 40.0 / kMs;
+                const double wanted = static_cast<double>(std::max<std::int64_t>(delayMs, frameMs));
+                SCOPED_TRACE(std::to_string(frameMs) + " ms frames, DELAY=" +
+                             std::to_string(delayMs) + (timesFrames ? "" : ", no frame timed"));
+                // Only the first and last sightings' place within a frame is left.
+                EXPECT_NEAR(meanMs, wanted, static_cast<double>(frameMs) / 40.0);
+                for (std::size_t k = 1; k < frames.size(); ++k) {
+                    EXPECT_GT(frames[k], frames[k - 1]) << "two passes in one frame";
+                    const std::int64_t step =
+                        model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
+                    EXPECT_GE(step, (delayMs - frameMs) * kMs) << "step " << k;
+                }
             }
         }
     }
@@ -189,6 +251,26 @@ TEST(PassSchedule, AfterAStallResumesAtTheNormalPace) {
         const std::int64_t step = model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
         EXPECT_GE(step, (250 - 16) * kMs) << "catch-up pass at step " << k;
         EXPECT_LE(step, (250 + 16) * kMs) << "step " << k;
+    }
+}
+
+// A hitch shorter than the delay, wherever it falls between two passes: the pass it held up
+// times the next one from its return, so no step is shorter than the delay minus one frame.
+TEST(PassSchedule, AShortHitchGivesNoShortStep) {
+    for (std::int64_t stallMs : {100, 200, 240}) {
+        for (std::int64_t stallFrame = 80; stallFrame < 80 + 250 / 16 + 1; ++stallFrame) {
+            const FrameModel model{16, stallFrame, stallMs};
+            const auto frames = model.Run(250, 12);
+            SCOPED_TRACE(std::to_string(stallMs) + " ms stall at frame " +
+                         std::to_string(stallFrame));
+            ASSERT_LT(frames[3], stallFrame);
+            ASSERT_GT(frames.back(), stallFrame + 3 * 250 / 16);
+            for (std::size_t k = 1; k < frames.size(); ++k) {
+                const std::int64_t step =
+                    model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
+                EXPECT_GE(step, (250 - 16) * kMs) << "step " << k;
+            }
+        }
     }
 }
 

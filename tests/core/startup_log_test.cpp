@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "release/version.hpp"
 #include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_log.hpp"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const std::string kNameLine = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\n";
+const std::string kNameLine = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
 
 StartupFacts ServedFacts() {
     StartupFacts facts;

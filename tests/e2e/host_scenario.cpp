@@ -226,4 +226,11 @@ std::vector<HostRun> RunAll(const std::vector<const HostScenario*>& scenarios) {
     return runs;
 }
 
+std::vector<HostRun> RunAll(const std::vector<HostScenario>& scenarios) {
+    std::vector<const HostScenario*> list;
+    list.reserve(scenarios.size());
+    for (const HostScenario& scenario : scenarios) list.push_back(&scenario);
+    return RunAll(list);
+}
+
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "simhost/chord_keys.hpp"
 #include "tests/e2e/host_report.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -20,10 +21,10 @@ std::string HostPath();
 std::string RebasedHostPath();
 
 // The default key codes of the chords, as the player presses them.
-constexpr int kIndex = 9;    // Tab
-constexpr int kToggle = 82;  // R
-constexpr int kAdd = 69;     // E
-constexpr int kSub = 81;     // Q
+using simhost::kAdd;
+using simhost::kIndex;
+using simhost::kSub;
+using simhost::kToggle;
 
 // A settings file that switches cycling on with the given delay.
 std::string EnabledIni(int delayMs);
@@ -38,6 +39,7 @@ struct HostRun {
     std::string output;    // the host's standard output, when captured
 };
 
+// Movable, so that tests keep their scenarios in a vector by value.
 class HostScenario {
   public:
     HostScenario();
@@ -93,7 +95,9 @@ class HostScenario {
 };
 
 // Runs independent scenarios side by side (each host is a process of its own, so this only
-// saves wall time); the results come back in the scenarios' order.
+// saves wall time); the results come back in the scenarios' order. A braced list of pointers
+// needs its type spelled out: std::vector<const HostScenario*>{&a, &b}.
 std::vector<HostRun> RunAll(const std::vector<const HostScenario*>& scenarios);
+std::vector<HostRun> RunAll(const std::vector<HostScenario>& scenarios);
 
 }  // namespace e2e

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,19 +62,11 @@ struct Press {
     std::vector<int> keys;
 };
 
-std::unique_ptr<HostScenario> Scenario(const std::string& ini, const std::vector<Press>& presses,
-                                       int frames) {
-    auto scenario = std::make_unique<HostScenario>();
-    scenario->Ini(ini).Slots("LL").Frames(frames);
-    for (const Press& press : presses)
-        scenario->Keys(press.firstFrame, press.lastFrame, press.keys);
+HostScenario Scenario(const std::string& ini, const std::vector<Press>& presses, int frames) {
+    HostScenario scenario;
+    scenario.Ini(ini).Slots("LL").Frames(frames);
+    for (const Press& press : presses) scenario.Keys(press.firstFrame, press.lastFrame, press.keys);
     return scenario;
-}
-
-std::vector<HostRun> RunAll(const std::vector<std::unique_ptr<HostScenario>>& scenarios) {
-    std::vector<const HostScenario*> list;
-    for (const auto& scenario : scenarios) list.push_back(scenario.get());
-    return e2e::RunAll(list);
 }
 
 // The help texts shown, in order, each from the host's main thread with three zero arguments;
@@ -134,7 +125,7 @@ TEST(KeyControlsEndToEnd, EachChordActsOncePerPressAndReArmsOnlyWithBothKeysUp) 
          {Delay("~r~200"), Delay("~r~150"), Delay("~r~100")},
          SettingsFile("true", "100")},
     };
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
+    std::vector<HostScenario> scenarios;
     for (const auto& c : cases)
         scenarios.push_back(Scenario(c.iniBefore, LatchPattern(c.functionKey), 50));
     const std::vector<HostRun> runs = RunAll(scenarios);
@@ -159,7 +150,7 @@ TEST(KeyControlsEndToEnd, AddAndSubWaitWhileOffAndActInTheFrameThatSwitchesOn) {
         // Off: INDEX + TOGGLE + ADD together switch on, then ADD acts in the same frame.
         {24, 26, {kIndex, kToggle, kAdd}},
     };
-    const HostRun run = Scenario(SettingsFile("false", "250"), presses, 30)->Run();
+    const HostRun run = Scenario(SettingsFile("false", "250"), presses, 30).Run();
     ExpectRun(run,
               {{6, Enabled()},
                {6, Delay("~g~300")},
@@ -200,7 +191,7 @@ TEST(KeyControlsEndToEnd, DelayStepsFromValuesLoadedFromTheFile) {
         {"2147483647", kAdd, "~g~2147483647", "~g~2147483597", "2147483597"},
         {"2147483647", kSub, "~g~2147483597", "~g~2147483647", "2147483647"},
     };
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
+    std::vector<HostScenario> scenarios;
     for (const auto& c : cases) {
         const int secondKey = c.firstKey == kAdd ? kSub : kAdd;
         scenarios.push_back(Scenario(SettingsFile("true", std::string(c.loaded) + "ms"),
@@ -221,7 +212,7 @@ TEST(KeyControlsEndToEnd, AddAndSubOnOneKeyStepUpThenDownInOnePress) {
     const std::string keycodes = "INDEX=9\r\nADD=69\r\nSUB=69\r\nTOGGLE=82\r\n";
     const HostRun run = Scenario(SettingsFile("true", "250ms", keycodes),
                                  {{3, 5, {kIndex, kAdd}}, {8, 9, {kIndex, kAdd}}}, 12)
-                            ->Run();
+                            .Run();
     ExpectRun(
         run,
         {{3, Delay("~g~300")}, {3, Delay("~r~250")}, {8, Delay("~g~300")}, {8, Delay("~r~250")}},
@@ -244,7 +235,7 @@ TEST(KeyControlsEndToEnd, KeyCodesComeFromTheFile) {
         {17, 18, {kCtrl, kNumMinus}},
         {20, 21, {kCtrl, kNumMinus}},
     };
-    const HostRun run = Scenario(SettingsFile("false", "250", keycodes), presses, 24)->Run();
+    const HostRun run = Scenario(SettingsFile("false", "250", keycodes), presses, 24).Run();
     ExpectRun(run,
               {{5, Enabled()}, {14, Delay("~g~300")}, {17, Delay("~r~250")}, {20, Delay("~r~200")}},
               SettingsFile("true", "200", keycodes));
@@ -258,10 +249,10 @@ TEST(KeyControlsEndToEnd, NoChordWorksInABuildWithoutTheHook) {
     } cases[] = {{"1002", true}, {"3200", false}, {"none", false}};
     const std::string iniBefore = SettingsFile("false", "250");
     const std::vector<Press> presses = {{2, 3, {kIndex, kToggle}}, {5, 6, {kIndex, kAdd}}};
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
+    std::vector<HostScenario> scenarios;
     for (const auto& c : cases) {
         scenarios.push_back(Scenario(iniBefore, presses, 10));
-        scenarios.back()->Build(c.build);
+        scenarios.back().Build(c.build);
     }
     const std::vector<HostRun> runs = RunAll(scenarios);
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -284,11 +275,11 @@ TEST(KeyControlsEndToEnd, ChordsWhoseWriteBackFailsSayTheChangeWasNotSaved) {
         {4, 5, {kIndex, kToggle}}, {8, 9, {kIndex, kAdd}},  // locked
         {14, 15, {kIndex, kAdd}},  {18, 19, {kIndex, kToggle}}, {22, 23, {kIndex, kToggle}},
     };
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
+    std::vector<HostScenario> scenarios;
     scenarios.push_back(Scenario(iniBefore, presses, 26));
-    scenarios.back()->LockIni(0, 25);
+    scenarios.back().LockIni(0, 25);
     scenarios.push_back(Scenario(iniBefore, presses, 26));
-    scenarios.back()->LockIni(2, 10);
+    scenarios.back().LockIni(2, 10);
     const std::vector<HostRun> runs = RunAll(scenarios);
 
     const std::string notice = " ~r~(not saved)";
@@ -329,8 +320,8 @@ TEST(KeyControlsEndToEnd, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
                                         {11, 12, {kIndex, kToggle}},
                                         {15, 16, {kIndex, kToggle}}};
     auto scenario = Scenario(SettingsFile("false", "250"), presses, 20);
-    scenario->FailThreadCreation();
-    const HostRun run = scenario->Run();
+    scenario.FailThreadCreation();
+    const HostRun run = scenario.Run();
     const auto& lines = run.report.lines;
     ASSERT_NE(std::find(lines.begin(), lines.end(), "forced_failure _beginthreadex"), lines.end());
     const std::string unavailable = "Chromyx Cars: ~r~cycling unavailable this session";

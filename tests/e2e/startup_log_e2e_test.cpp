@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "release/version.hpp"
 #include "tests/e2e/host_scenario.hpp"
 
 // The plugin's log in the simulated host: what each start decided, failures while the game
@@ -30,8 +31,10 @@ struct StartLines {
     std::string worker = "started";
 
     std::string Text() const {
-        std::string text = std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n";
-        text += verdict + "\r\n";
+        std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "
+";
+        text += verdict + "
+";
         text += "Host build: " + build + "\r\n";
         text += "Call site 0x53E981: " + callSite + "\r\n";
         text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";
@@ -223,7 +226,8 @@ TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
             .Frames(kFrames);
     }
     ASSERT_TRUE(CreateDirectoryA(withoutLog.dir().File("ChromyxCars.log").c_str(), nullptr));
-    const std::vector<HostRun> runs = RunAll({&withLog, &withoutLog});
+    const std::vector<HostRun> runs =
+        RunAll(std::vector<const HostScenario*>{&withLog, &withoutLog});
     const HostRun& expected = runs[0];
     const HostRun& run = runs[1];
 

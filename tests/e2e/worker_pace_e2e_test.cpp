@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,20 +43,18 @@ std::string Describe(const PaceCase& c) {
 }
 
 std::vector<HostRun> RunCases(const std::vector<PaceCase>& cases, int runMs) {
-    std::vector<std::unique_ptr<HostScenario>> scenarios;
-    std::vector<const HostScenario*> list;
-    for (const PaceCase& c : cases) {
-        scenarios.push_back(std::make_unique<HostScenario>());
-        HostScenario& scenario = *scenarios.back();
-        scenario.Ini(EnabledIni(c.delayMs))
+    std::vector<HostScenario> scenarios(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const PaceCase& c = cases[i];
+        scenarios[i]
+            .Ini(EnabledIni(c.delayMs))
             .Slots("L")
             .IntervalMs(c.intervalMs)
             .SteadyFrames()
             .DurationMs(runMs);
-        if (c.stallFrame >= 0) scenario.StallAt(c.stallFrame, c.stallMs);
-        list.push_back(&scenario);
+        if (c.stallFrame >= 0) scenarios[i].StallAt(c.stallFrame, c.stallMs);
     }
-    return RunAll(list);
+    return RunAll(scenarios);
 }
 
 // The colour steps that slot 0 showed, from the second on: the first answers a request made
@@ -146,6 +143,72 @@ TEST(WorkerPaceEndToEnd, MeanStepKeepsTheDelayOrTheFramePeriod) {
             std::to_string(static_cast<long long>(mean)));
         EXPECT_NEAR(mean, wanted, kMeanTolerance * wanted)
             << "mean frame period " << framePeriod << " us over " << changes.size() << " steps";
+    }
+}
+
+// A hitch of the host shorter than the delay must not leave a short step behind it. One long
+// stall first anchors the worker's phase at the frame after it; then a stall of the length
+// under test every 16 frames (256 ms at 16 ms frames, a little more than the delay), so that
+// each stall begins shortly before a pass is due and holds that pass up.
+TEST(WorkerPaceEndToEnd, AShortHitchGivesNoShortStep) {
+    constexpr int kIntervalMs = 16;
+    constexpr int kDelayMs = 250;
+    constexpr int kAnchorFrame = 30;
+    constexpr int kAnchorMs = 1000;
+    constexpr int kStallEvery = 16;
+    constexpr int kStalls = 12;
+    const std::vector<int> stallLengths = {100, 200, 240};
+
+    std::vector<HostScenario> scenarios(stallLengths.size());
+    for (std::size_t i = 0; i < stallLengths.size(); ++i) {
+        HostScenario& scenario = scenarios[i];
+        scenario.Ini(EnabledIni(kDelayMs))
+            .Slots("L")
+            .IntervalMs(kIntervalMs)
+            .SteadyFrames()
+            .Frames(kAnchorFrame + kStallEvery * (kStalls + 2))
+            .StallAt(kAnchorFrame, kAnchorMs);
+        for (int k = 1; k <= kStalls; ++k)
+            scenario.StallAt(kAnchorFrame + k * kStallEvery, stallLengths[i]);
+    }
+    const std::vector<HostRun> runs = RunAll(scenarios);
+
+    const long long delay = kDelayMs * kMicrosPerMilli;
+    const long long frame = kIntervalMs * kMicrosPerMilli;
+    for (std::size_t i = 0; i < stallLengths.size(); ++i) {
+        const PaceCase c{kIntervalMs, kDelayMs};
+        SCOPED_TRACE(std::to_string(stallLengths[i]) + " ms stalls, " + Describe(c));
+        const HostReport& report = runs[i].report;
+        ASSERT_TRUE(report.ended);
+        const std::vector<ColourChange> changes = Steps(report);
+        ASSERT_GE(changes.size(), static_cast<std::size_t>(kStalls));
+        ExpectOnePassPerSightingNoneEarly(changes, c);
+
+        // A sighting in the first frame after a stall shows a pass that the stall held up when
+        // it came later than one delay after the sighting before it, by more than the frames
+        // a pass may wait. The pass was due no later than one delay after the one before came
+        // back, so on the host's own clock it came back at least that much late; a loaded
+        // machine only makes the worker's due time later and this bound smaller.
+        int heldUp = 0;
+        for (std::size_t a = 1; a + 1 < changes.size(); ++a) {
+            const int stalledFrame = changes[a].frame - 1;
+            const bool afterAStall = stalledFrame > kAnchorFrame &&
+                                     (stalledFrame - kAnchorFrame) % kStallEvery == 0 &&
+                                     stalledFrame <= kAnchorFrame + kStalls * kStallEvery;
+            if (!afterAStall) continue;
+            const long long late = changes[a].callStartMicros - changes[a - 1].micros - delay;
+            if (late <= 3 * frame) continue;
+            ++heldUp;
+            const long long step = changes[a + 1].micros - changes[a].callStartMicros;
+            RecordProperty("step_after_stall_us_" + std::to_string(stallLengths[i]) + "_" +
+                               std::to_string(heldUp),
+                           std::to_string(step));
+            EXPECT_GE(step, delay - frame) << "the step after the pass held up " << late / 1000
+                                           << " ms by the stall after frame " << stalledFrame;
+        }
+        // Without a held-up pass this run showed nothing; the schedule above makes one at
+        // every stall, so none at all is a fault of the host's pacing, not luck.
+        EXPECT_GT(heldUp, 0) << "no stall held a pass up";
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "pe_image.hpp"
 #include "plugin/host_tick_event.hpp"
+#include "release/version.hpp"
 #include "src/decimal_text.hpp"
 #include "src/key_names.hpp"
 #include "src/startup_verdict.hpp"
@@ -103,10 +104,10 @@ TEST(PluginDll, IsStripped) {
 TEST(PluginDll, VersionResourceHoldsTheBuildsVersion) {
     const std::optional<VersionInfo> info = ReadVersionInfo(kPluginPath);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->fileVersion, VersionNumbers(CHROMYX_VERSION));
-    EXPECT_EQ(info->productVersion, VersionNumbers(CHROMYX_VERSION));
+    EXPECT_EQ(info->fileVersion, VersionNumbers(kChromyxVersion));
+    EXPECT_EQ(info->productVersion, VersionNumbers(kChromyxVersion));
     const std::map<std::string, std::string> expected = {
-        {"FileVersion", CHROMYX_VERSION},        {"ProductVersion", CHROMYX_VERSION},
+        {"FileVersion", kChromyxVersion},        {"ProductVersion", kChromyxVersion},
         {"ProductName", "Chromyx Cars"},         {"InternalName", "ChromyxCars.dll"},
         {"OriginalFilename", "ChromyxCars.dll"},
     };
@@ -150,7 +151,7 @@ TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
     const char* const required[] = {
         "Tab+R", "Tab+E",           "Tab+Q",           "[CHROMYX]",     "ENABLE",
         "DELAY", "[KEYCODES]",      "INDEX",           "TOGGLE",        "ADD",
-        "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", CHROMYX_VERSION,
+        "SUB",   "ChromyxCars.dll", "ChromyxCars.ini", kChromyxVersion,
     };
     for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
 }

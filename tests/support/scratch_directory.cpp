@@ -49,6 +49,20 @@ ScratchDirectory::~ScratchDirectory() {
     if (!path_.empty()) RemoveTree(path_);
 }
 
+ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept
+    : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+ScratchDirectory& ScratchDirectory::operator=(ScratchDirectory&& other) noexcept {
+    if (this != &other) {
+        if (!path_.empty()) RemoveTree(path_);
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return std::nullopt;

@@ -8,13 +8,15 @@
 namespace support {
 
 // A fresh empty directory under the temporary folder, removed with everything in it on
-// destruction.
+// destruction. Moving hands the directory on; the moved-from object holds none.
 class ScratchDirectory {
   public:
     ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ScratchDirectory(ScratchDirectory&& other) noexcept;
+    ScratchDirectory& operator=(ScratchDirectory&& other) noexcept;
 
     bool valid() const { return !path_.empty(); }
     // Windows path, with no trailing backslash.
