@@ -101,10 +101,8 @@ std::string WorkerText(const StartupFacts& facts) {
 }  // namespace
 
 std::string StartupLogText(const StartupFacts& facts) {
-    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "
-";
-    text += StartupVerdict(facts) + "
-";
+    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
+    text += StartupVerdict(facts) + "\n";
 
     text += "Host build: ";
     text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);

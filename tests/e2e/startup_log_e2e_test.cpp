@@ -31,10 +31,8 @@ struct StartLines {
     std::string worker = "started";
 
     std::string Text() const {
-        std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "
-";
-        text += verdict + "
-";
+        std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\r\n";
+        text += verdict + "\r\n";
         text += "Host build: " + build + "\r\n";
         text += "Call site 0x53E981: " + callSite + "\r\n";
         text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";
