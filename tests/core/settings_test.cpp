@@ -152,15 +152,15 @@ TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), expected);
     };
 
-    SaveEnabled(true);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
     expectOnlyLineChanged("ENABLE=false", "ENABLE=true");
     EXPECT_TRUE(Load().enabled);
-    SaveEnabled(false);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, false), platform::kNoError);
     expectOnlyLineChanged("ENABLE=false", "ENABLE=false");
     EXPECT_FALSE(Load().enabled);
 
     for (std::int32_t delay : {300, -50, 0, 2147483647, -2147483647 - 1}) {
-        SaveDelay(delay);
+        EXPECT_EQ(SaveDelay(kSettingsPath, delay), platform::kNoError);
         expectOnlyLineChanged("DELAY=250", "DELAY=" + std::to_string(delay));
         EXPECT_EQ(Load().delayMs, delay);
     }
@@ -168,8 +168,8 @@ TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
 
 TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
-    SaveDelay(75);
-    SaveEnabled(true);
+    EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
     EXPECT_EQ(Load(), (SettingsValues{true, 75, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").value_or("").rfind("; comment\r\n", 0), 0u);
 }
@@ -242,7 +242,8 @@ TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
 
     const auto& boxes = MessageBoxRecorder::calls();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    // The full path, fixed at the load, so the player knows which folder it is.
+    EXPECT_EQ(boxes[0].text, "Failed to create INI file: Z:\\sys\\ChromyxCars.ini");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].flags, 0x10u);
     EXPECT_EQ(loaded, kDefaultSettings);

@@ -23,6 +23,8 @@ StartupFacts ServedFacts() {
     facts.buildServed = true;
     facts.callSite = injector::attach_outcome::attached;
     facts.workerStarted = true;
+    facts.settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
+    facts.logPath = "C:\\Games\\Host\\ChromyxCars.log";
     return facts;
 }
 
@@ -41,9 +43,10 @@ TEST(StartupLogText, AServedStart) {
               kNameLine +
                   "Host build: 1001, served\n"
                   "Call site 0x53E981: diverted\n"
-                  "Settings file .\\ChromyxCars.ini: found\n"
+                  "Settings file C:\\Games\\Host\\ChromyxCars.ini: found\n"
                   "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82\n"
-                  "Colour worker: started\n");
+                  "Colour worker: started\n"
+                  "This log: C:\\Games\\Host\\ChromyxCars.log\n");
 }
 
 // Each outcome changes one line of the served start, at its place.
@@ -75,9 +78,13 @@ TEST(StartupLogText, EachOutcomeHasItsLine) {
          "Call site 0x53E981: not diverted, protection refused"},
         {"written fresh",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; }, 3,
-         "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"},
+         "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, written fresh with the defaults"},
         {"not written", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; }, 3,
-         "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in force"},
+         "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, could not be written; "
+         "defaults in force"},
+        {"a folder", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kFolder; }, 3,
+         "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file; defaults in "
+         "force and no change is saved (rename or remove that folder)"},
         {"values", [](StartupFacts& f) { f.values = {true, -5, 17, 107, 109, 0}; }, 4,
          "Values in force: ENABLE=true DELAY=-5 INDEX=17 ADD=107 SUB=109 TOGGLE=0"},
         {"no worker", [](StartupFacts& f) { f.workerStarted = false; }, 5,
@@ -98,7 +105,7 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
     StartupFacts facts = ServedFacts();
     facts.replaced = {{"ENABLE", "True"}, {"DELAY", "soon"}, {"SUB", ""}, {"ADD", "\"\\\xB2\t"}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[5],
               "ENABLE: \"True\" is neither true nor false; its default false is in force");
     EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
