@@ -146,6 +146,7 @@ SystemError SystemMoveFile(const char* from, const char* to) {
 }  // namespace
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
+const SystemError kIsAFolder = ERROR_DIRECTORY;
 
 ErrorCause CauseOf(SystemError error) {
     switch (error) {
@@ -163,6 +164,8 @@ ErrorCause CauseOf(SystemError error) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ErrorCause::kDiskFull;
+        case ERROR_DIRECTORY:
+            return ErrorCause::kFolder;
         default:
             return ErrorCause::kOther;
     }

@@ -12,8 +12,10 @@ using SystemError = std::uint32_t;
 constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
-enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kOther };
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
 ErrorCause CauseOf(SystemError error);
+// A file call that met a folder of that name.
+extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
 

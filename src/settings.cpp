@@ -134,12 +134,15 @@ platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
     platform::Api& api = platform::Platform();
     const std::string copy = SaveCopyPath(path);
     platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
-    if (platform::CauseOf(error) == platform::ErrorCause::kMissing &&
-        api.pathKind(path.c_str()) == platform::PathKind::kMissing) {
-        // No file (any more): the writer makes one, as it would in place.
-        error = WriteTextFile(copy.c_str(), "") == TextFileWrite::kWritten
-                    ? platform::kNoError
-                    : platform::kNotWrittenWhole;
+    if (error != platform::kNoError) {
+        const platform::PathKind kind = api.pathKind(path.c_str());
+        if (kind == platform::PathKind::kFolder) {
+            error = platform::kIsAFolder;
+        } else if (kind == platform::PathKind::kMissing) {
+            // No file (any more): the writer makes one, as it would in place, from nothing.
+            api.removeFile(copy.c_str());
+            error = platform::kNoError;
+        }
     }
     if (error == platform::kNoError) {
         error = api.writeProfileString(key.section, key.name, value, copy.c_str());

@@ -129,6 +129,10 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
         case platform::ErrorCause::kDiskFull:
             line += "the disk is full; free some space on it, then use the chord again";
             break;
+        case platform::ErrorCause::kFolder:
+            line += "a folder has the settings file's name; rename or remove that folder, then "
+                    "use the chord again";
+            break;
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
             line += "the settings file could not be written, system error " +
