@@ -103,7 +103,7 @@ void* SystemOpenTextFile(const char* path, bool append) {
 bool SystemWriteFile(void* file, const char* bytes, std::uint32_t size) {
     // Text mode: each "\n" goes out as CR LF.
     std::string text;
-    text.reserve(size + size / 8);
+    text.reserve(size);
     for (std::uint32_t i = 0; i < size; ++i) {
         if (bytes[i] == '\n') text += '\r';
         text += bytes[i];
