@@ -126,14 +126,23 @@ bool SystemCloseFile(void* file) {
     return ::CloseHandle(file) != FALSE;
 }
 
+// A file of ours that may be read-only (a copy takes its source's attributes) must not
+// stay in the way; a folder of that name keeps its attributes.
+void ClearReadOnly(const char* path) {
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesA(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+}
+
 bool SystemRemoveFile(const char* path) {
-    ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    ClearReadOnly(path);
     return ::DeleteFileA(path) != FALSE;
 }
 
 SystemError SystemCopyFile(const char* from, const char* to) {
-    // A copy left read-only by an earlier attempt must not stop this one.
-    ::SetFileAttributesA(to, FILE_ATTRIBUTE_NORMAL);
+    ClearReadOnly(to);  // a copy left behind by an earlier attempt
     return ::CopyFileA(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
 }
 
