@@ -93,8 +93,9 @@ std::string FillDisk(const DiskFull& diskFull) {
     const std::uint8_t pushFrame[] = {0x55, 0x8B, 0xEC};  // push ebp; mov ebp, esp
     std::memcpy(trampoline, pushFrame, sizeof pushFrame);
     trampoline[3] = 0xE9;
-    const auto back = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(entry + kJumpSize) -
-                                                reinterpret_cast<std::uintptr_t>(trampoline + 8));
+    const auto back =
+        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(entry + kJumpSize) -
+                                  reinterpret_cast<std::uintptr_t>(trampoline + 8));
     std::memcpy(trampoline + 4, &back, 4);
     FlushInstructionCache(GetCurrentProcess(), trampoline, 16);
     originalWriteFile = reinterpret_cast<WriteFileFn>(reinterpret_cast<void*>(trampoline));

@@ -108,7 +108,7 @@ std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
 void ChromyxCars::WriteStartupLog() {
     if (startupLogText_.empty()) return;
     static_cast<void>(log.Start(startupLogText_));  // no log: the plugin works on without it
-    std::string().swap(startupLogText_);  // written once; the text is not needed again
+    std::string().swap(startupLogText_);            // written once; the text is not needed again
 }
 
 void ChromyxCars::StartWorker() {

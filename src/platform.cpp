@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace platform {
 namespace {
 
@@ -88,9 +87,9 @@ void SystemPinOwnModule() {
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
 // in between to hide it.
 void* SystemOpenTextFile(const char* path, bool append) {
-    HANDLE file = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE file =
+        ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     if (append && ::SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
         ::GetLastError() != NO_ERROR) {
@@ -181,11 +180,21 @@ ErrorCause CauseOf(SystemError error) {
 }
 
 const Api& SystemApi() {
-    static const Api api{SystemGetKeyState,      SystemMessageBox,      SystemGetProfileString,
-                         SystemWriteProfileString, SystemReadProfileList, SystemForgetProfile,
-                         SystemPathKind,         SystemFullPath,        SystemSleep,
-                         SystemPinOwnModule,     SystemOpenTextFile,    SystemWriteFile,
-                         SystemCloseFile,        SystemRemoveFile,      SystemCopyFile,
+    static const Api api{SystemGetKeyState,
+                         SystemMessageBox,
+                         SystemGetProfileString,
+                         SystemWriteProfileString,
+                         SystemReadProfileList,
+                         SystemForgetProfile,
+                         SystemPathKind,
+                         SystemFullPath,
+                         SystemSleep,
+                         SystemPinOwnModule,
+                         SystemOpenTextFile,
+                         SystemWriteFile,
+                         SystemCloseFile,
+                         SystemRemoveFile,
+                         SystemCopyFile,
                          SystemMoveFile};
     return api;
 }

@@ -54,7 +54,7 @@ bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) 
 }
 
 std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
-                     std::vector<ReplacedValue>& replaced) {
+                            std::vector<ReplacedValue>& replaced) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
     const ValueBuffer value =
@@ -65,7 +65,8 @@ std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
     return number.value_or(defaultValue);
 }
 
-// A NUL-separated list of the profile functions, one text per entry.
+// The entries of a list that the profile functions return NUL-separated (section names, or
+// one section's "key=value" entries).
 std::vector<std::string> ReadList(const char* section, const std::string& file) {
     constexpr std::uint32_t kFirstSize = 4096;
     constexpr std::uint32_t kLargestSize = 1U << 20U;
@@ -129,8 +130,7 @@ bool CopyIsWhole(const std::string& file, const std::string& copy, const Setting
 
 // The value goes into a copy of the file, which takes the file's place only once it is
 // known to be whole: the file is never left cut or empty, whatever fails on the way.
-platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
-                                const char* value) {
+platform::SystemError SaveValue(const std::string& path, const SettingKey& key, const char* value) {
     platform::Api& api = platform::Platform();
     const std::string copy = SaveCopyPath(path);
     platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
@@ -145,6 +145,7 @@ platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
         }
     }
     if (error == platform::kNoError) {
+        api.forgetProfile(copy.c_str());  // the copy's bytes, not an earlier copy's, are edited
         error = api.writeProfileString(key.section, key.name, value, copy.c_str());
     }
     if (error == platform::kNoError && !CopyIsWhole(path, copy, key, value)) {

@@ -118,20 +118,23 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
     std::string line = std::string("Not saved: ") + key.name + "=" + value + " (";
     switch (platform::CauseOf(error)) {
         case platform::ErrorCause::kInUse:
-            line += "another program has the settings file open; close it, then use the chord "
-                    "again";
+            line +=
+                "another program has the settings file open; close it, then use the chord "
+                "again";
             break;
         case platform::ErrorCause::kDenied:
-            line += "Windows refused access to the settings file; untick Read-only in its "
-                    "Properties or put the game in a folder you may change, then use the chord "
-                    "again";
+            line +=
+                "Windows refused access to the settings file; untick Read-only in its "
+                "Properties or put the game in a folder you may change, then use the chord "
+                "again";
             break;
         case platform::ErrorCause::kDiskFull:
             line += "the disk is full; free some space on it, then use the chord again";
             break;
         case platform::ErrorCause::kFolder:
-            line += "a folder has the settings file's name; rename or remove that folder, then "
-                    "use the chord again";
+            line +=
+                "a folder has the settings file's name; rename or remove that folder, then "
+                "use the chord again";
             break;
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:

@@ -19,7 +19,7 @@ struct StartupFacts {
     SettingsFileState settingsFile = SettingsFileState::kFound;
     std::string settingsPath;  // full path
     std::string logPath;       // full path
-    SettingsValues values;  // in force
+    SettingsValues values;     // in force
     std::vector<ReplacedValue> replaced;
     bool workerStarted = false;
 };

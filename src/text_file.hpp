@@ -26,7 +26,7 @@ class TextFile {
     void* handle_;
 };
 
-enum class [[nodiscard]] TextFileWrite {
+enum class [[nodiscard]] TextFileWrite{
     kWritten,
     kNotOpened,  // nothing was created
     kFailed,     // opened, but the write or the close failed: the file may be partial

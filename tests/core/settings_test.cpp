@@ -317,7 +317,8 @@ TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
 // The check of the copy looks at every section and key, not only the one written: a writer
 // that drops another key while reporting success is caught.
 TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
-    const std::string before = "[CHROMYX]\r\nENABLE=false\r\n[KEYCODES]\r\nTOGGLE=84\r\n[X]\r\nY=1\r\n";
+    const std::string before =
+        "[CHROMYX]\r\nENABLE=false\r\n[KEYCODES]\r\nTOGGLE=84\r\n[X]\r\nY=1\r\n";
     WriteWholeFile("ChromyxCars.ini", before);
     platform::Platform().writeProfileString = [](const char* section, const char* key,
                                                  const char* value, const char* file) {

@@ -78,7 +78,8 @@ TEST(StartupLogText, EachOutcomeHasItsLine) {
          "Call site 0x53E981: not diverted, protection refused"},
         {"written fresh",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; }, 3,
-         "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, written fresh with the defaults"},
+         "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, written fresh with the "
+         "defaults"},
         {"not written", [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; }, 3,
          "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, could not be written; "
          "defaults in force"},

@@ -85,8 +85,8 @@ TEST(PluginFilesEndToEnd, AHostThatEndsAtOnceKeepsNoEarlierLog) {
         ASSERT_NE(std::find(lines.begin(), lines.end(), "exit_after_load"), lines.end());
         if (!runs[i].logExists) continue;
         const std::string dir = scenarios[i].dir().path();
-        EXPECT_EQ(runs[i].logAfter.rfind(std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n", 0),
-                  0u)
+        EXPECT_EQ(
+            runs[i].logAfter.rfind(std::string("Chromyx Cars ") + CHROMYX_VERSION + "\r\n", 0), 0u)
             << runs[i].logAfter;
         EXPECT_TRUE(HasLine(LogLines(runs[i].logAfter), "This log: " + dir + "\\ChromyxCars.log"))
             << "whole: " << runs[i].logAfter;
@@ -99,7 +99,8 @@ TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
     HostScenario scenario;
     const std::string dir = scenario.dir().path();
     ASSERT_TRUE(CreateDirectoryA(scenario.dir().File("ChromyxCars.ini").c_str(), nullptr));
-    const HostRun run = scenario.WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8).Run();
+    const HostRun run =
+        scenario.WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8).Run();
     ASSERT_TRUE(run.report.ended);
     EXPECT_TRUE(run.report.messageBoxes.empty());
     EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)"});
@@ -139,7 +140,10 @@ TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
         "again)";
     std::vector<const HostScenario*> list;
     for (Case& c : cases) {
-        c.scenario.Ini(kPlainIni).WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8);
+        c.scenario.Ini(kPlainIni)
+            .WaitFor("ChromyxCars.log")
+            .Keys(3, 4, {kIndex, kToggle})
+            .Frames(8);
         list.push_back(&c.scenario);
     }
     const std::vector<HostRun> runs = RunAll(list);
@@ -161,8 +165,11 @@ TEST(PluginFilesEndToEnd, ALeftOverCopyIsNeverReadAndIsReplaced) {
     HostScenario scenario;
     ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.ini.tmp"),
                                         "[CHROMYX]\r\nENABLE=true\r\nDELAY=5\r\n[OTHER]\r\nX=1"));
-    const HostRun run =
-        scenario.Ini(kPlainIni).WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8).Run();
+    const HostRun run = scenario.Ini(kPlainIni)
+                            .WaitFor("ChromyxCars.log")
+                            .Keys(3, 4, {kIndex, kToggle})
+                            .Frames(8)
+                            .Run();
     ASSERT_TRUE(run.report.ended);
     EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"});
     EXPECT_TRUE(HasLine(LogLines(run.logAfter),

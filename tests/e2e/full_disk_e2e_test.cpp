@@ -14,7 +14,8 @@ namespace e2e {
 namespace {
 
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n";
-const char kDiskFullReason[] = "(the disk is full; free some space on it, then use the chord again)";
+const char kDiskFullReason[] =
+    "(the disk is full; free some space on it, then use the chord again)";
 
 std::vector<std::string> LogLines(const std::string& log) {
     std::vector<std::string> lines;
@@ -122,8 +123,7 @@ TEST(FullDiskEndToEnd, AFailedLogLineLeavesTheEarlierLines) {
         .Frames(10);
     const HostRun run = second.Run();
     ASSERT_TRUE(run.report.ended);
-    EXPECT_EQ(HelpTexts(run),
-              std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
+    EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
     const auto& lines = run.report.lines;
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("disk_full 3 main ChromyxCars.log ", 0) == 0 &&
@@ -143,7 +143,8 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
     const std::string keys =
         "[CHROMYX]\nENABLE=true\nDELAY=250\n[KEYCODES]\nINDEX=9\nADD=69\nSUB=81\nTOGGLE=84\n";
     while (lf.size() + keys.size() < 4090) {
-        lf += "; " + std::string(std::min<std::size_t>(57, 4090 - lf.size() - keys.size() - 3), 'x') +
+        lf += "; " +
+              std::string(std::min<std::size_t>(57, 4090 - lf.size() - keys.size() - 3), 'x') +
               "\n";
     }
     lf += keys;
@@ -162,7 +163,8 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
          defaultOn,
          460,
          {kIndex, kAdd},
-         {"Color change delay: ~g~300 ~r~(not saved)", "Color change delay: ~g~350 ~r~(not saved)"}},
+         {"Color change delay: ~g~300 ~r~(not saved)",
+          "Color change delay: ~g~350 ~r~(not saved)"}},
         {"the 4,090-byte LF file, TOGGLE=84",
          lf,
          4096,
