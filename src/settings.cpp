@@ -113,8 +113,8 @@ std::vector<std::string> EntriesBut(const std::string& section, const SettingKey
 // The copy holds every section and key of the file as before, and `key` with `value`. The
 // system's writer can report success and yet leave the copy cut short, so this is read
 // from the disk, not from what the writer remembers.
-bool CopyIsWhole(const std::string& file, const std::string& copy, const SettingKey& key,
-                 const char* value) {
+[[nodiscard]] bool CopyIsWhole(const std::string& file, const std::string& copy,
+                               const SettingKey& key, const char* value) {
     platform::Platform().forgetProfile(copy.c_str());
     if (std::strcmp(ReadValue(copy, key.section, key.name, "").text, value) != 0) return false;
     std::vector<std::string> sections = ReadList(nullptr, file);
@@ -130,7 +130,8 @@ bool CopyIsWhole(const std::string& file, const std::string& copy, const Setting
 
 // The value goes into a copy of the file, which takes the file's place only once it is
 // known to be whole: the file is never left cut or empty, whatever fails on the way.
-platform::SystemError SaveValue(const std::string& path, const SettingKey& key, const char* value) {
+[[nodiscard]] platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
+                                              const char* value) {
     platform::Api& api = platform::Platform();
     const std::string copy = SaveCopyPath(path);
     platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
