@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    WriteDefaultSettingsFile(path);
-    // The writer reports a failure only in a message box, which nobody sees here.
-    if (!std::ifstream(path, std::ios::binary).is_open()) {
+    // On failure the writer also shows a message box, which nobody sees here.
+    if (!WriteDefaultSettingsFile(path) || !std::ifstream(path, std::ios::binary).is_open()) {
         std::cerr << "chromyx_write_default_ini: could not write " << path << '\n';
         return 1;
     }

@@ -14,6 +14,7 @@
 #include "simhost/clock.hpp"
 #include "simhost/crash_report.hpp"
 #include "simhost/demo_view.hpp"
+#include "simhost/disk_full.hpp"
 #include "simhost/exit_probe.hpp"
 #include "simhost/export_patches.hpp"
 #include "simhost/host_code.hpp"
@@ -92,7 +93,27 @@ HMODULE LoadPlugin(const Options& options) {
     } else {
         TheReport().Line("load ok");
     }
+    if (!options.cwdAfterLoad.empty()) {
+        const BOOL moved = SetCurrentDirectoryA(options.cwdAfterLoad.c_str());
+        TheReport().Line("cwd_after_load %s", moved != FALSE ? "ok" : "failed");
+    }
+    if (options.exitAfterLoad) {
+        TheReport().Line("exit_after_load");
+        TheReport().Close();
+        ExitProcess(0);
+    }
     return plugin;
+}
+
+void WaitForFile(const std::string& name) {
+    constexpr int kMostWaitMs = 10000;
+    constexpr int kStepMs = 2;
+    bool found = false;
+    for (int waited = 0; !found && waited < kMostWaitMs; waited += kStepMs) {
+        found = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!found) Sleep(kStepMs);
+    }
+    TheReport().Line("waited %s %s", name.c_str(), found ? "yes" : "no");
 }
 
 // Sleeps until the performance counter reaches `micros` (never wakes early).
@@ -205,12 +226,18 @@ int Run(const Options& options) {
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
     if (options.failProtect == "load") ForceProtectionFailure();
+    if (!options.diskFull.pattern.empty()) {
+        const std::string name = FillDisk(options.diskFull);
+        TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
+    }
     RecordSite("before", code.callSite(), nullptr);
     ArmExitProbe(options, code.callSite());
     demo.BeforeLoad(code.callSite());
     HMODULE plugin = LoadPlugin(options);
     RecordSite("after_load", code.callSite(), plugin);
     demo.Loaded(code.callSite(), plugin);
+
+    if (!options.waitFor.empty()) WaitForFile(options.waitFor);
 
     FrameChecks checks;
     IniLock iniLock(options.iniLocks);

@@ -110,6 +110,27 @@ bool ParseStall(const std::string& text, Stall& stall) {
            ParseInt(text.substr(colon + 1), stall.milliseconds) && stall.milliseconds >= 0;
 }
 
+// "NAME:N" or "NAME:N:F1-F2"
+bool ParseDiskFull(const std::string& text, DiskFull& diskFull) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    diskFull.pattern = text.substr(0, colon);
+    const auto second = text.find(':', colon + 1);
+    std::int32_t room = 0;
+    if (!ParseInt(text.substr(colon + 1, second == std::string::npos ? second : second - colon - 1),
+                  room) ||
+        room < 0) {
+        return false;
+    }
+    diskFull.roomBytes = room;
+    if (second == std::string::npos) return true;
+    FrameRange frames;
+    if (!ParseFrameRange(text.substr(second + 1), frames)) return false;
+    diskFull.firstFrame = frames.firstFrame;
+    diskFull.lastFrame = frames.lastFrame;
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -161,6 +182,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             KeyRange range;
             ok = ParseKeyRange(value, range);
             options.keys.push_back(range);
+        } else if (name == "--disk-full") {
+            ok = ParseDiskFull(value, options.diskFull);
+        } else if (name == "--wait-for") {
+            options.waitFor = value;
+        } else if (name == "--cwd-after-load") {
+            options.cwdAfterLoad = value;
         } else if (name == "--lock-ini") {
             FrameRange range;
             ok = ParseFrameRange(value, range);
@@ -175,6 +202,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.churn = true;
             } else if (name == "--no-decoy") {
                 options.decoy = false;
+            } else if (name == "--exit-after-load") {
+                options.exitAfterLoad = true;
             } else if (name == "--fail-thread-create") {
                 options.failThreadCreation = true;
             } else if (name == "--site-taken") {

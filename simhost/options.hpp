@@ -36,6 +36,20 @@
 //                          plugin finds no five-byte CALL there (the callee still runs)
 //   --lock-ini F1-F2       hold the settings file open without sharing during frames F1..F2
 //                          (or F1 alone; repeatable), so that the plugin cannot write it
+//   --disk-full NAME:N[:F1-F2]
+//                          a full disk for the files named NAME (no folder; case does not
+//                          matter; a trailing * matches any rest, "ChromyxCars.*"): the
+//                          system's WriteFile lets such a file take its first N bytes, and a
+//                          write past them puts in what fits and fails with ERROR_DISK_FULL
+//                          (112), whoever calls it. From before the load to the end, or only
+//                          while the host's frame is F1..F2. Each refused write is reported
+//   --cwd-after-load DIR   switch the current directory to DIR right after LoadLibraryA
+//                          returns, as a host might once its plugins are loaded
+//   --wait-for NAME        before the first frame, wait (at most 10 s) until a file NAME exists
+//                          in the current directory (the plugin's log, say), as a loading
+//                          screen would; reported as "waited NAME yes" or "waited NAME no"
+//   --exit-after-load      end the process (ExitProcess) right after LoadLibraryA returns,
+//                          as a host that quits at once would; no frame runs
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -74,6 +88,14 @@ struct Stall {
     std::int32_t milliseconds = 0;
 };
 
+struct DiskFull {
+    static constexpr std::int32_t kAlways = INT32_MIN;
+    std::string pattern;  // empty: the disk has room
+    std::int64_t roomBytes = 0;
+    std::int32_t firstFrame = kAlways;
+    std::int32_t lastFrame = kAlways;
+};
+
 struct Options {
     std::string reportPath;
     std::string pluginPath;
@@ -98,6 +120,10 @@ struct Options {
     std::string failProtect;  // empty, "load" or "exit"
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
+    DiskFull diskFull;
+    std::string cwdAfterLoad;
+    std::string waitFor;
+    bool exitAfterLoad = false;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only
     bool demoLive = false;

@@ -9,11 +9,26 @@
 #include "src/settings.hpp"
 #include "src/startup_log.hpp"
 
+namespace {
+
+// The file's full path from the current directory now; the name as it stands when it has none.
+std::string FullPath(const char* name) {
+    std::string full = platform::Platform().fullPath(name);
+    return full.empty() ? std::string(name) : full;
+}
+
+}  // namespace
+
 ChromyxCars::ChromyxCars() {
     // This runs inside the loader's call into the library: nothing may escape into the host,
     // and a step that fails must not stop the ones after it.
     try {
         platform::Platform().pinOwnModule();  // the worker and the hooked call run our code
+    } catch (...) {
+    }
+    try {
+        // Removes the previous start's log now: the host may end before the worker runs.
+        log.Begin(FullPath(kLogPath));
     } catch (...) {
     }
     try {
@@ -37,14 +52,15 @@ ChromyxCars::ChromyxCars() {
     }
     if (cyclingUnavailable) {
         try {
-            log.Start(ComposeStartupLog(false));
+            static_cast<void>(log.Start(ComposeStartupLog(false)));
         } catch (...) {
         }
     }
 }
 
 void ChromyxCars::LoadSettings() {
-    settingsLoad_ = LoadSettingsFile(kSettingsPath);
+    settingsPath_ = FullPath(kSettingsPath);
+    settingsLoad_ = LoadSettingsFile(settingsPath_);
     UseSettings(settingsLoad_.values);
 }
 
@@ -81,6 +97,8 @@ std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
     facts.callSite = plugin::hostTickEvent().HookOutcome();
     facts.settingsFile = settingsLoad_.file;
+    facts.settingsPath = settingsPath_;
+    facts.logPath = log.path();
     facts.values = settingsLoad_.values;  // what LoadSettings put in force
     facts.replaced = settingsLoad_.replaced;
     facts.partlyRead = settingsLoad_.partlyRead;
@@ -90,8 +108,8 @@ std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
 
 void ChromyxCars::WriteStartupLog() {
     if (startupLogText_.empty()) return;
-    log.Start(startupLogText_);
-    std::string().swap(startupLogText_);  // written once; the text is not needed again
+    static_cast<void>(log.Start(startupLogText_));  // no log: the plugin works on without it
+    std::string().swap(startupLogText_);            // written once; the text is not needed again
 }
 
 void ChromyxCars::StartWorker() {

@@ -6,6 +6,7 @@
 
 #include "src/colour_pass.hpp"
 #include "src/main_thread_pass.hpp"
+#include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/settings.hpp"
 #include "src/settings_values.hpp"
@@ -57,9 +58,13 @@ class ChromyxCars {
     // The worker's first step: the start-up log, once.
     void WriteStartupLog();
     bool KeyDown(std::int32_t virtualKey) const;
-    // Shows a chord's message; `saved` tells whether its write-back of `value` reached the file.
-    void ConfirmChord(const char* message, bool saved, const SettingKey& key, const char* value);
+    // Shows a chord's message; `error` is its write-back's of `value` (none: it was saved).
+    void ConfirmChord(const char* message, platform::SystemError error, const SettingKey& key,
+                      const char* value);
 
+    // Fixed during the load, from the current directory of that moment: the host may change
+    // its current directory afterwards.
+    std::string settingsPath_ = kSettingsPath;
     SettingsLoad settingsLoad_;   // what the load found, for the start-up log
     std::string startupLogText_;  // composed at start, written by the worker
 };

@@ -11,9 +11,25 @@
 namespace {
 constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
 // Follows a chord's message when its write-back failed: the change lasts only this session.
-constexpr char kNotSavedNotice[] = " ~r~(not saved)";
+// In red, and the colour code only where red is not already in force.
+constexpr char kNotSavedNotice[] = "(not saved)";
+constexpr char kRed[] = "~r~";
 // Switching on without a worker: the choice is saved for the next start, but nothing cycles.
-constexpr char kUnavailableText[] = "Chromyx Cars: ~r~cycling unavailable this session";
+// In the capitals of ENABLED and DISABLED, which it stands for.
+constexpr char kUnavailableText[] = "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION";
+
+// True when the last colour code of `message` is red.
+bool EndsInRed(const std::string& message) {
+    constexpr std::size_t kCodeLength = 3;  // "~x~"
+    for (std::size_t end = message.size(); end >= kCodeLength; --end) {
+        const std::size_t start = end - kCodeLength;
+        if (message[start] == '~' && message[end - 1] == '~') {
+            return message.compare(start, kCodeLength, kRed) == 0;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
@@ -24,14 +40,14 @@ void ChromyxCars::HandleKeys() {
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;
-        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(false), kEnableKey,
+        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(settingsPath_, false), kEnableKey,
                      EnabledText(false));
     }
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
         ConfirmChord(cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
-                     SaveEnabled(true), kEnableKey, EnabledText(true));
+                     SaveEnabled(settingsPath_, true), kEnableKey, EnabledText(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 
@@ -52,19 +68,22 @@ void ChromyxCars::HandleKeys() {
 
 void ChromyxCars::ApplyDelayChange() {
     const std::int32_t delay = delayMs;
-    const bool saved = SaveDelay(delay);
+    const platform::SystemError error = SaveDelay(settingsPath_, delay);
     const std::string value = ToDecimalText(delay);
     const std::string message =
         std::string("Color change delay: ~") + (delay <= kHighlightAbove ? "r~" : "g~") + value;
-    ConfirmChord(message.c_str(), saved, kDelayKey, value.c_str());
+    ConfirmChord(message.c_str(), error, kDelayKey, value.c_str());
 }
 
-void ChromyxCars::ConfirmChord(const char* message, bool saved, const SettingKey& key,
-                               const char* value) {
-    if (saved) {
+void ChromyxCars::ConfirmChord(const char* message, platform::SystemError error,
+                               const SettingKey& key, const char* value) {
+    if (error == platform::kNoError) {
         game::ShowHelpText(message);
         return;
     }
-    game::ShowHelpText((std::string(message) + kNotSavedNotice).c_str());
-    log.Add(NotSavedLogLine(key, value));
+    std::string text = std::string(message) + " ";
+    if (!EndsInRed(text)) text += kRed;
+    text += kNotSavedNotice;
+    game::ShowHelpText(text.c_str());
+    log.Add(NotSavedLogLine(key, value, error));
 }

@@ -1,31 +1,62 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The few system calls the plugin makes, behind one table so that tests can replace any of
 // them (and so make every failure happen on purpose).
 namespace platform {
+
+// The system's error code of a failed call (GetLastError); 0 for success.
+using SystemError = std::uint32_t;
+constexpr SystemError kNoError = 0;
+
+// Why a file call failed, as far as a player can act on it.
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
+ErrorCause CauseOf(SystemError error);
+// A file call that met a folder of that name.
+extern const SystemError kIsAFolder;
+// A file that the system's writer reported as written but that does not hold what it should.
+extern const SystemError kNotWrittenWhole;
+
+// What a path names.
+enum class PathKind { kMissing, kFile, kFolder, kUnknown };
 
 struct Api {
     std::int16_t (*getKeyState)(std::int32_t virtualKey);
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
                              char* buffer, std::uint32_t size, const char* file);
-    // False when the file kept what it held (locked, read-only, disk full).
-    bool (*writeProfileString)(const char* section, const char* key, const char* value,
-                               const char* file);
-    // Absent means missing file or missing directory; any other answer counts as present.
-    bool (*pathExists)(const char* path);
+    // The error when the file may not hold the value (locked, read-only, disk full), also
+    // when the system's writer reports success but could not write the file whole.
+    SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
+                                      const char* file);
+    // The section names (section null) or one section's "key=value" entries, each ended by a
+    // NUL, the list by a second NUL; the count of characters copied, without the last NUL.
+    std::uint32_t (*readProfileList)(const char* section, char* buffer, std::uint32_t size,
+                                     const char* file);
+    // The next read of `file` comes from the disk, not from what the system remembers of it.
+    void (*forgetProfile)(const char* file);
+    // Missing: no such file or no such directory; unknown: it may be there (no right to look).
+    PathKind (*pathKind)(const char* path);
+    // The full path of `path` from the current directory now; empty when it has none.
+    std::string (*fullPath)(const char* path);
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
     // Output files in text mode, so that each newline reaches the file as CR LF. Created or
-    // emptied ("w"), or added to (append, "a"); null when the file cannot be opened.
+    // emptied, or added to at its end (append); null when the file cannot be opened.
     void* (*openTextFile)(const char* path, bool append);
+    // All of the bytes reach the file, or none: a failed write is cut back to where it began.
     bool (*writeFile)(void* file, const char* bytes, std::uint32_t size);
     // Always releases the file; false when what was written may not all have reached it.
     bool (*closeFile)(void* file);
+    // Also a read-only file.
     bool (*removeFile)(const char* path);
+    // `to` becomes a copy of `from`, replacing a file of that name.
+    SystemError (*copyFile)(const char* from, const char* to);
+    // `from` takes the place of `to` in one step, replacing it; written through to the disk.
+    SystemError (*moveFile)(const char* from, const char* to);
 };
 
 // The system's functions unless a test swapped some of them.

@@ -1,10 +1,18 @@
 #include "src/plugin_log.hpp"
 
+#include <utility>
+
 #include "src/platform.hpp"
 #include "src/text_file.hpp"
 
 namespace {
 constexpr char kFullLine[] = "Log full: later failures are not logged\n";
+}
+
+void PluginLog::Begin(std::string path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    path_ = std::move(path);
+    platform::Platform().removeFile(path_.c_str());
 }
 
 bool PluginLog::Start(const std::string& text) {
@@ -51,12 +59,18 @@ std::string PluginLog::Take(const std::string& line) {
 }
 
 bool PluginLog::Write(const std::string& text, bool append) {
-    const TextFileWrite result = WriteTextFile(kLogPath, text, append);
-    if (result == TextFileWrite::kWritten) {
-        size_ += TextFileSize(text);
-        return true;
+    platform::Api& api = platform::Platform();
+    bool written = false;
+    if (append) {
+        // A failed line is taken out again by the platform: the earlier lines stay.
+        written = WriteTextFile(path_.c_str(), text, true) == TextFileWrite::kWritten;
+    } else {
+        // Written beside the log, then put in its place: never a cut or empty log.
+        const std::string whole = path_ + ".tmp";
+        written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
+                  api.moveFile(whole.c_str(), path_.c_str()) == platform::kNoError;
+        if (!written) api.removeFile(whole.c_str());
     }
-    // A cut-off log would tell less than none.
-    if (result == TextFileWrite::kFailed) platform::Platform().removeFile(kLogPath);
-    return false;
+    if (written) size_ += TextFileSize(text);
+    return written;
 }

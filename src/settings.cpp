@@ -1,6 +1,7 @@
 #include "src/settings.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include "src/decimal_text.hpp"
 #include "src/platform.hpp"
@@ -77,11 +78,107 @@ std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
     return number.value;
 }
 
+// The entries of a list that the profile functions return NUL-separated (section names, or
+// one section's "key=value" entries).
+std::vector<std::string> ReadList(const char* section, const std::string& file) {
+    constexpr std::uint32_t kFirstSize = 4096;
+    constexpr std::uint32_t kLargestSize = 1U << 20U;
+    std::vector<char> buffer(kFirstSize);
+    for (;;) {
+        const auto size = static_cast<std::uint32_t>(buffer.size());
+        const std::uint32_t length =
+            platform::Platform().readProfileList(section, buffer.data(), size, file.c_str());
+        // A list that did not fit comes back cut, at two characters short of the buffer.
+        if (length + 2 < size || size >= kLargestSize) break;
+        buffer.assign(std::size_t{size} * 2, '\0');
+    }
+    buffer.back() = '\0';
+    std::vector<std::string> entries;
+    for (const char* entry = buffer.data(); *entry != '\0'; entry += std::strlen(entry) + 1) {
+        entries.emplace_back(entry);
+    }
+    return entries;
+}
+
+bool SameName(const std::string& a, const char* b) {
+    const std::size_t length = std::strlen(b);
+    if (a.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// A section's entries but those of `key` ("KEY=value" or a bare "KEY").
+std::vector<std::string> EntriesBut(const std::string& section, const SettingKey& key,
+                                    const std::string& file) {
+    std::vector<std::string> kept;
+    for (std::string& entry : ReadList(section.c_str(), file)) {
+        const std::size_t equals = entry.find('=');
+        std::string name = entry.substr(0, equals);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        if (!SameName(name, key.name)) kept.push_back(std::move(entry));
+    }
+    return kept;
+}
+
+// The copy holds every section and key of the file as before, and `key` with `value`. The
+// system's writer can report success and yet leave the copy cut short, so this is read
+// from the disk, not from what the writer remembers.
+[[nodiscard]] bool CopyIsWhole(const std::string& file, const std::string& copy,
+                               const SettingKey& key, const char* value) {
+    platform::Platform().forgetProfile(copy.c_str());
+    if (std::strcmp(ReadValue(copy, key.section, key.name, "").text, value) != 0) return false;
+    std::vector<std::string> sections = ReadList(nullptr, file);
+    bool known = false;
+    for (const std::string& section : sections) known = known || SameName(section, key.section);
+    if (!known) sections.emplace_back(key.section);
+    if (ReadList(nullptr, copy) != sections) return false;
+    for (const std::string& section : sections) {
+        if (EntriesBut(section, key, copy) != EntriesBut(section, key, file)) return false;
+    }
+    return true;
+}
+
+// The value goes into a copy of the file, which takes the file's place only once it is
+// known to be whole: the file is never left cut or empty, whatever fails on the way.
+[[nodiscard]] platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
+                                              const char* value) {
+    platform::Api& api = platform::Platform();
+    const std::string copy = SaveCopyPath(path);
+    platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
+    if (error != platform::kNoError) {
+        const platform::PathKind kind = api.pathKind(path.c_str());
+        if (kind == platform::PathKind::kFolder) {
+            error = platform::kIsAFolder;
+        } else if (kind == platform::PathKind::kMissing) {
+            // No file (any more): the writer makes one, as it would in place, from nothing.
+            api.removeFile(copy.c_str());
+            error = platform::kNoError;
+        }
+    }
+    if (error == platform::kNoError) {
+        api.forgetProfile(copy.c_str());  // the copy's bytes, not an earlier copy's, are edited
+        error = api.writeProfileString(key.section, key.name, value, copy.c_str());
+    }
+    if (error == platform::kNoError && !CopyIsWhole(path, copy, key, value)) {
+        error = platform::kNotWrittenWhole;
+    }
+    if (error == platform::kNoError) error = api.moveFile(copy.c_str(), path.c_str());
+    if (error != platform::kNoError) api.removeFile(copy.c_str());
+    return error;
+}
+
 }  // namespace
 
 SettingsLoad LoadSettingsFile(const std::string& path) {
     SettingsLoad load;
-    if (!SettingsFileExists(path)) {
+    const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
+    if (kind == platform::PathKind::kFolder) {
+        // Never replaced; the reads below find no file and give every default.
+        load.file = SettingsFileState::kFolder;
+    } else if (kind == platform::PathKind::kMissing) {
         load.file = WriteDefaultSettingsFile(path) ? SettingsFileState::kWrittenFresh
                                                    : SettingsFileState::kNotWritten;
     }
@@ -93,7 +190,11 @@ SettingsLoad LoadSettingsFile(const std::string& path) {
 }
 
 bool SettingsFileExists(const std::string& path) {
-    return platform::Platform().pathExists(path.c_str());
+    return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
+}
+
+std::string SaveCopyPath(const std::string& path) {
+    return path + ".tmp";
 }
 
 std::string DefaultSettingsText() {
@@ -136,13 +237,10 @@ bool WriteDefaultSettingsFile(const std::string& path) {
     return false;
 }
 
-bool SaveEnabled(bool enabled) {
-    return platform::Platform().writeProfileString(kEnableKey.section, kEnableKey.name,
-                                                   EnabledText(enabled), kSettingsPath);
+platform::SystemError SaveEnabled(const std::string& path, bool enabled) {
+    return SaveValue(path, kEnableKey, EnabledText(enabled));
 }
 
-bool SaveDelay(std::int32_t delayMs) {
-    const std::string text = ToDecimalText(delayMs);
-    return platform::Platform().writeProfileString(kDelayKey.section, kDelayKey.name, text.c_str(),
-                                                   kSettingsPath);
+platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs) {
+    return SaveValue(path, kDelayKey, ToDecimalText(delayMs).c_str());
 }

@@ -8,6 +8,7 @@
 #include "src/decimal_text.hpp"
 #include "src/key_notes.hpp"
 #include "src/startup_verdict.hpp"
+#include "src/plugin_log.hpp"
 
 namespace {
 
@@ -26,6 +27,9 @@ const char* SettingsFileText(SettingsFileState state) {
             return "not found, written fresh with the defaults";
         case SettingsFileState::kNotWritten:
             return "not found, could not be written; defaults in force";
+        case SettingsFileState::kFolder:
+            return "is a folder, not a file; defaults in force and no change is saved (rename or "
+                   "remove that folder)";
     }
     return "found";
 }
@@ -111,8 +115,8 @@ std::string StartupLogText(const StartupFacts& facts) {
     text += "Call site " + HexAddress(game::kTickCallSiteAddress) + ": " +
             CallSiteText(facts.callSite) + "\n";
 
-    text += std::string("Settings file ") + kSettingsPath + ": " +
-            SettingsFileText(facts.settingsFile) + "\n";
+    text += "Settings file " + (facts.settingsPath.empty() ? kSettingsPath : facts.settingsPath) +
+            ": " + SettingsFileText(facts.settingsFile) + "\n";
 
     text += "Values in force: ";
     text += std::string(kEnableKey.name) + "=" + EnabledText(facts.values.enabled);
@@ -133,10 +137,38 @@ std::string StartupLogText(const StartupFacts& facts) {
     for (const std::string& note : KeyNotes(facts.values)) text += note + "\n";
 
     text += "Colour worker: " + WorkerText(facts) + "\n";
+    text += "This log: " + (facts.logPath.empty() ? kLogPath : facts.logPath) + "\n";
     return text;
 }
 
-std::string NotSavedLogLine(const SettingKey& key, const std::string& value) {
-    return std::string("Not saved: ") + key.name + "=" + value +
-           " (the settings file could not be written)";
+std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
+                            platform::SystemError error) {
+    std::string line = std::string("Not saved: ") + key.name + "=" + value + " (";
+    switch (platform::CauseOf(error)) {
+        case platform::ErrorCause::kInUse:
+            line +=
+                "another program has the settings file open; close it, then use the chord "
+                "again";
+            break;
+        case platform::ErrorCause::kDenied:
+            line +=
+                "Windows refused access to the settings file; untick Read-only in its "
+                "Properties or put the game in a folder you may change, then use the chord "
+                "again";
+            break;
+        case platform::ErrorCause::kDiskFull:
+            line += "the disk is full; free some space on it, then use the chord again";
+            break;
+        case platform::ErrorCause::kFolder:
+            line +=
+                "a folder has the settings file's name; rename or remove that folder, then "
+                "use the chord again";
+            break;
+        case platform::ErrorCause::kMissing:
+        case platform::ErrorCause::kOther:
+            line += "the settings file could not be written, system error " +
+                    std::to_string(error) + "; use the chord again";
+            break;
+    }
+    return line + ")";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "injector/attach_outcome.hpp"
+#include "src/platform.hpp"
 #include "src/settings.hpp"
 #include "src/settings_values.hpp"
 
@@ -16,7 +17,9 @@ struct StartupFacts {
     // The hook layer's outcome of diverting the host's frame call.
     injector::attach_outcome callSite = injector::attach_outcome::not_tried;
     SettingsFileState settingsFile = SettingsFileState::kFound;
-    SettingsValues values;  // in force
+    std::string settingsPath;  // full path
+    std::string logPath;       // full path
+    SettingsValues values;     // in force
     std::vector<ReplacedValue> replaced;
     std::vector<PartlyReadValue> partlyRead;
     bool workerStarted = false;
@@ -27,5 +30,7 @@ struct StartupFacts {
 // what the player can do; the detail lines and notes on the settings follow.
 std::string StartupLogText(const StartupFacts& facts);
 
-// The line for a chord's change that the settings file did not take.
-std::string NotSavedLogLine(const SettingKey& key, const std::string& value);
+// The line for a chord's change that the settings file did not take: why (from the system's
+// error of the step that failed) and what the player can do.
+std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
+                            platform::SystemError error);

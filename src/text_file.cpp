@@ -5,13 +5,34 @@
 
 #include "src/platform.hpp"
 
+TextFile::TextFile(const char* path, bool append)
+    : handle_(platform::Platform().openTextFile(path, append)) {}
+
+TextFile::~TextFile() {
+    if (handle_ != nullptr) static_cast<void>(Close());
+}
+
+TextFile::TextFile(TextFile&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = nullptr;
+}
+
+bool TextFile::Write(const std::string& text) {
+    return handle_ != nullptr && platform::Platform().writeFile(
+                                     handle_, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+bool TextFile::Close() {
+    if (handle_ == nullptr) return false;
+    void* const handle = handle_;
+    handle_ = nullptr;
+    return platform::Platform().closeFile(handle);
+}
+
 TextFileWrite WriteTextFile(const char* path, const std::string& text, bool append) {
-    const platform::Api& api = platform::Platform();
-    void* const file = api.openTextFile(path, append);
-    if (file == nullptr) return TextFileWrite::kNotOpened;
-    // Nothing between the open and the close can throw, so the file is always closed.
-    const bool written = api.writeFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
-    const bool closed = api.closeFile(file);
+    TextFile file(path, append);
+    if (!file.isOpen()) return TextFileWrite::kNotOpened;
+    const bool written = file.Write(text);
+    const bool closed = file.Close();
     return written && closed ? TextFileWrite::kWritten : TextFileWrite::kFailed;
 }
 

@@ -1,15 +1,38 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// A whole text file in one open, one write and one close, through the platform table.
-enum class TextFileWrite {
+// Text files through the platform table; "\n" reaches the file as CR LF.
+
+// An open output file, owned: closed by Close, or else by the destructor.
+class TextFile {
+  public:
+    // Created or emptied, or added to at its end (append); check isOpen.
+    TextFile(const char* path, bool append);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&&) = delete;
+
+    bool isOpen() const { return handle_ != nullptr; }
+    // All of `text` reaches the file, or none of it.
+    [[nodiscard]] bool Write(const std::string& text);
+    // False when what was written may not all have reached the file.
+    [[nodiscard]] bool Close();
+
+  private:
+    void* handle_;
+};
+
+enum class [[nodiscard]] TextFileWrite{
     kWritten,
     kNotOpened,  // nothing was created
     kFailed,     // opened, but the write or the close failed: the file may be partial
 };
 
-// "\n" reaches the file as CR LF.
+// A whole text file in one open, one write and one close.
 TextFileWrite WriteTextFile(const char* path, const std::string& text, bool append = false);
 
 // Bytes that `text` takes up in the file.

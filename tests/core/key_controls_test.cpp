@@ -18,6 +18,7 @@ constexpr int kIndex = 9;
 constexpr int kToggle = 82;
 constexpr int kAdd = 69;
 constexpr int kSub = 81;
+constexpr platform::SystemError kSharingViolation = 32;
 
 class KeyControls : public ::testing::Test {
   protected:
@@ -27,11 +28,14 @@ class KeyControls : public ::testing::Test {
         api.getKeyState = [](std::int32_t key) -> std::int16_t {
             return instance_->down.count(key) != 0 ? -128 : 0;
         };
+        // The write-back's own write, into its copy of the file; failing as another
+        // program's lock makes it fail.
         api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) {
+                                    const char* file) -> platform::SystemError {
             instance_->writes.push_back(std::string(section) + "/" + key + "=" + value + " " +
                                         file);
-            return instance_->writeSucceeds;
+            if (!instance_->writeSucceeds) return kSharingViolation;
+            return platform::SystemApi().writeProfileString(section, key, value, file);
         };
         game::Host().showHelpText = [](const char* text, std::int32_t, std::int32_t, std::int32_t) {
             instance_->helps.push_back(text);
@@ -51,6 +55,7 @@ class KeyControls : public ::testing::Test {
         cars.HandleKeys();
     }
 
+    TempCurrentDirectory dir;  // the settings file the chords write
     ChromyxCars cars{ChromyxCars::NotStarted{}};
     std::set<int> down;
     bool writeSucceeds = true;
@@ -70,7 +75,8 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
         bool enabledAfter;
         std::int32_t delayAfter;
         std::string write;
-        std::string help;  // when saved; a failed write adds the notice
+        std::string help;      // when saved
+        std::string notSaved;  // when not: one colour code per text
     } cases[] = {
         {"off",
          true,
@@ -78,16 +84,32 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
          false,
          250,
          "CHROMYX/ENABLE=false",
-         "Chromyx Cars: ~r~DISABLED"},
+         "Chromyx Cars: ~r~DISABLED",
+         "Chromyx Cars: ~r~DISABLED (not saved)"},
         {"on",
          false,
          {kIndex, kToggle},
          true,
          250,
          "CHROMYX/ENABLE=true",
-         "Chromyx Cars: ~g~ENABLED"},
-        {"add", true, {kIndex, kAdd}, true, 300, "CHROMYX/DELAY=300", "Color change delay: ~g~300"},
-        {"sub", true, {kIndex, kSub}, true, 200, "CHROMYX/DELAY=200", "Color change delay: ~r~200"},
+         "Chromyx Cars: ~g~ENABLED",
+         "Chromyx Cars: ~g~ENABLED ~r~(not saved)"},
+        {"add",
+         true,
+         {kIndex, kAdd},
+         true,
+         300,
+         "CHROMYX/DELAY=300",
+         "Color change delay: ~g~300",
+         "Color change delay: ~g~300 ~r~(not saved)"},
+        {"sub",
+         true,
+         {kIndex, kSub},
+         true,
+         200,
+         "CHROMYX/DELAY=200",
+         "Color change delay: ~r~200",
+         "Color change delay: ~r~200 (not saved)"},
     };
     for (const auto& c : cases) {
         for (const bool succeeds : {true, false}) {
@@ -100,9 +122,8 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
             Press(c.keys);
             EXPECT_EQ(cars.enabled, c.enabledAfter);
             EXPECT_EQ(cars.delayMs, c.delayAfter);
-            EXPECT_EQ(writes, std::vector<std::string>{c.write + " .\\ChromyxCars.ini"});
-            EXPECT_EQ(helps,
-                      std::vector<std::string>{succeeds ? c.help : c.help + " ~r~(not saved)"});
+            EXPECT_EQ(writes, std::vector<std::string>{c.write + " .\\ChromyxCars.ini.tmp"});
+            EXPECT_EQ(helps, std::vector<std::string>{succeeds ? c.help : c.notSaved});
         }
     }
 }
@@ -123,7 +144,6 @@ TEST_F(KeyControls, TheNoticeFollowsEachChordsOwnWrite) {
 
 // The log learns which change the file did not take; a saved change adds nothing.
 TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
-    const TempCurrentDirectory dir;
     ASSERT_TRUE(cars.log.Start("start\n"));
     Press({kIndex, kToggle});
     writeSucceeds = false;
@@ -133,8 +153,10 @@ TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
     Press({kIndex, kToggle});
     EXPECT_EQ(support::ReadWholeFile("ChromyxCars.log"),
               "start\r\n"
-              "Not saved: DELAY=300 (the settings file could not be written)\r\n"
-              "Not saved: ENABLE=false (the settings file could not be written)\r\n");
+              "Not saved: DELAY=300 (another program has the settings file open; close it, then "
+              "use the chord again)\r\n"
+              "Not saved: ENABLE=false (another program has the settings file open; close it, "
+              "then use the chord again)\r\n");
 }
 
 // Without a worker, switching on still flips and saves ENABLE but says that nothing will
@@ -149,18 +171,18 @@ TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
     Press({kIndex, kToggle});
     EXPECT_TRUE(cars.enabled);
     EXPECT_EQ(writes, (std::vector<std::string>{
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
-                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini",
-                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini",
-                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini",
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini",
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
+                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini.tmp",
+                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini.tmp",
+                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini.tmp",
+                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
                       }));
     EXPECT_EQ(helps, (std::vector<std::string>{
-                         "Chromyx Cars: ~r~cycling unavailable this session",
+                         "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION",
                          "Color change delay: ~g~300",
                          "Color change delay: ~r~250",
                          "Chromyx Cars: ~r~DISABLED",
-                         "Chromyx Cars: ~r~cycling unavailable this session ~r~(not saved)",
+                         "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION (not saved)",
                      }));
 }
 

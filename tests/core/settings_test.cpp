@@ -213,15 +213,15 @@ TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), expected);
     };
 
-    SaveEnabled(true);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
     expectOnlyLineChanged("ENABLE=false", "ENABLE=true");
     EXPECT_TRUE(Load().enabled);
-    SaveEnabled(false);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, false), platform::kNoError);
     expectOnlyLineChanged("ENABLE=false", "ENABLE=false");
     EXPECT_FALSE(Load().enabled);
 
     for (std::int32_t delay : {300, -50, 0, 2147483647, -2147483647 - 1}) {
-        SaveDelay(delay);
+        EXPECT_EQ(SaveDelay(kSettingsPath, delay), platform::kNoError);
         expectOnlyLineChanged("DELAY=250", "DELAY=" + std::to_string(delay));
         EXPECT_EQ(Load().delayMs, delay);
     }
@@ -229,8 +229,8 @@ TEST_F(SettingsFile, WriteBacksChangeOnlyTheirValue) {
 
 TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
     WriteWholeFile("ChromyxCars.ini", "; comment\r\n");
-    SaveDelay(75);
-    SaveEnabled(true);
+    EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
     EXPECT_EQ(Load(), (SettingsValues{true, 75, 9, 69, 81, 82}));
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini").value_or("").rfind("; comment\r\n", 0), 0u);
 }
@@ -303,10 +303,104 @@ TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
 
     const auto& boxes = MessageBoxRecorder::calls();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    // The full path, fixed at the load, so the player knows which folder it is.
+    EXPECT_EQ(boxes[0].text, "Failed to create INI file: Z:\\sys\\ChromyxCars.ini");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].flags, 0x10u);
     EXPECT_EQ(loaded, kDefaultSettings);
+}
+
+// A write-back goes through a copy beside the file, made to fail here at each of its steps
+// through the platform table: the file is as before, the copy gone, and the failing step's
+// error comes back.
+class SettingsWriteBack : public ::testing::Test {
+  protected:
+    enum Step { kNone, kCopy, kWrite, kWriteCut, kMove };
+
+    SettingsWriteBack() {
+        failing_ = kNone;
+        platform::Api& api = platform::Platform();
+        api.copyFile = [](const char* from, const char* to) {
+            return failing_ == kCopy ? kSharingViolation : platform::SystemApi().copyFile(from, to);
+        };
+        api.writeProfileString = [](const char* section, const char* key, const char* value,
+                                    const char* file) -> platform::SystemError {
+            if (failing_ == kWrite) return kDiskFull;
+            const platform::SystemError error =
+                platform::SystemApi().writeProfileString(section, key, value, file);
+            // As a writer on a full disk can: success reported, the file cut short.
+            if (failing_ == kWriteCut) {
+                const std::string whole = ReadWholeFile(file).value_or("");
+                WriteWholeFile(file, whole.substr(0, whole.size() - 4));
+            }
+            return error;
+        };
+        api.moveFile = [](const char* from, const char* to) {
+            return failing_ == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
+        };
+    }
+    ~SettingsWriteBack() override { platform::Platform() = platform::SystemApi(); }
+
+    static constexpr platform::SystemError kAccessDenied = 5;
+    static constexpr platform::SystemError kSharingViolation = 32;
+    static constexpr platform::SystemError kDiskFull = 112;
+    static inline Step failing_ = kNone;
+    TempCurrentDirectory dir;
+};
+
+TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
+    const std::string before =
+        "; mine\r\n[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=84\r\n";
+    const struct {
+        const char* name;
+        Step failing;
+        platform::SystemError error;
+    } cases[] = {{"copy", kCopy, kSharingViolation},
+                 {"write", kWrite, kDiskFull},
+                 {"write cut, success reported", kWriteCut, platform::kNotWrittenWhole},
+                 {"move", kMove, kAccessDenied}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile("ChromyxCars.ini", before);
+        failing_ = c.failing;
+        EXPECT_EQ(SaveEnabled(kSettingsPath, true), c.error);
+        EXPECT_EQ(SaveDelay(kSettingsPath, 300), c.error);
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), before);
+        EXPECT_FALSE(ReadWholeFile(SaveCopyPath(kSettingsPath))) << "the copy is removed";
+    }
+    failing_ = kNone;
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
+    std::string after = before;
+    after.replace(after.find("ENABLE=false"), 12, "ENABLE=true");
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), after);
+}
+
+// The check of the copy looks at every section and key, not only the one written: a writer
+// that drops another key while reporting success is caught.
+TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
+    const std::string before =
+        "[CHROMYX]\r\nENABLE=false\r\n[KEYCODES]\r\nTOGGLE=84\r\n[X]\r\nY=1\r\n";
+    WriteWholeFile("ChromyxCars.ini", before);
+    platform::Platform().writeProfileString = [](const char* section, const char* key,
+                                                 const char* value, const char* file) {
+        const platform::SystemError error =
+            platform::SystemApi().writeProfileString(section, key, value, file);
+        std::string whole = ReadWholeFile(file).value_or("");
+        whole.erase(whole.find("Y=1"), 3);
+        WriteWholeFile(file, whole);
+        return error;
+    };
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNotWrittenWhole);
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), before);
+}
+
+// No file at all when the chord acts (deleted while the game runs): the write-back makes one
+// holding the value, as the system's writer would in place; a stale copy adds nothing to it.
+TEST_F(SettingsWriteBack, AMissingFileIsMadeWithTheValueAlone) {
+    WriteWholeFile(SaveCopyPath(kSettingsPath), "[OTHER]\r\nSTALE=1\r\n");
+    EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nDELAY=75\r\n");
+    EXPECT_FALSE(ReadWholeFile(SaveCopyPath(kSettingsPath)));
 }
 
 }  // namespace

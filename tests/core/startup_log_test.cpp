@@ -25,6 +25,8 @@ StartupFacts ServedFacts() {
     facts.buildServed = true;
     facts.callSite = injector::attach_outcome::attached;
     facts.workerStarted = true;
+    facts.settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
+    facts.logPath = "C:\\Games\\Host\\ChromyxCars.log";
     return facts;
 }
 
@@ -44,9 +46,10 @@ TEST(StartupLogText, AServedStart) {
                   "Ready: colour cycling is off; press Tab+R to switch it on.\n"
                   "Host build: 1001, served\n"
                   "Call site 0x53E981: diverted\n"
-                  "Settings file .\\ChromyxCars.ini: found\n"
+                  "Settings file C:\\Games\\Host\\ChromyxCars.ini: found\n"
                   "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82\n"
-                  "Colour worker: started\n");
+                  "Colour worker: started\n"
+                  "This log: C:\\Games\\Host\\ChromyxCars.log\n");
 }
 
 const char kUntouched[] = " The game was left untouched.";
@@ -127,13 +130,21 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
         {"written fresh",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
-         {{4, "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"}}},
+         {{4,
+           "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, written fresh with the "
+           "defaults"}}},
         {"not written",
          [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
          {{4,
-           "Settings file .\\ChromyxCars.ini: not found, could not be written; defaults in "
-           "force"}}},
+           "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, could not be written; "
+           "defaults in force"}}},
+        {"a folder",
+         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kFolder; },
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {{4,
+           "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file; defaults in "
+           "force and no change is saved (rename or remove that folder)"}}},
     };
     const std::vector<std::string> served = Lines(StartupLogText(ServedFacts()));
     for (const auto& c : cases) {
@@ -156,7 +167,7 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
                       {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
                       {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[6],
               "ENABLE: \"True\" is neither true nor false; its default false is in force");
     EXPECT_EQ(lines[7], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
@@ -178,7 +189,7 @@ TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
     facts.values.delayMs = 1;
     facts.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
     EXPECT_EQ(lines[7], "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\".");
     EXPECT_EQ(lines[8], "Colour worker: started");
@@ -255,10 +266,10 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
         StartupFacts facts = ServedFacts();
         facts.values = c.values;
         const std::vector<std::string> lines = Lines(StartupLogText(facts));
-        ASSERT_EQ(lines.size(), 7 + c.notes.size());
+        ASSERT_EQ(lines.size(), 8 + c.notes.size());
         EXPECT_EQ(lines[1], c.verdict);
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 1), c.notes);
-        EXPECT_EQ(lines.back(), "Colour worker: started");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2), c.notes);
+        EXPECT_EQ(lines[lines.size() - 2], "Colour worker: started");
     }
 }
 

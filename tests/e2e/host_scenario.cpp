@@ -120,6 +120,24 @@ HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
 }
 
+HostScenario& HostScenario::DiskFull(const std::string& pattern, int roomBytes) {
+    return Arg("--disk-full", pattern + ":" + std::to_string(roomBytes));
+}
+HostScenario& HostScenario::DiskFull(const std::string& pattern, int roomBytes, int firstFrame,
+                                     int lastFrame) {
+    return Arg("--disk-full", pattern + ":" + std::to_string(roomBytes) + ":" +
+                                  std::to_string(firstFrame) + "-" + std::to_string(lastFrame));
+}
+HostScenario& HostScenario::CwdAfterLoad(const std::string& windowsPath) {
+    return Arg("--cwd-after-load", windowsPath);
+}
+HostScenario& HostScenario::WaitFor(const std::string& name) {
+    return Arg("--wait-for", name);
+}
+HostScenario& HostScenario::ExitAfterLoad() {
+    return Arg("--exit-after-load");
+}
+
 HostScenario& HostScenario::Ini(const std::string& bytes) {
     writeIni_ = true;
     ini_ = bytes;

@@ -66,6 +66,17 @@ class HostScenario {
     HostScenario& SiteTaken();
     // The settings file held open without sharing during these frames.
     HostScenario& LockIni(int firstFrame, int lastFrame);
+    // A full disk for the files named `pattern` ("ChromyxCars.*"): each takes its first
+    // `roomBytes` bytes, from before the load on, or only during frames first..last.
+    HostScenario& DiskFull(const std::string& pattern, int roomBytes);
+    HostScenario& DiskFull(const std::string& pattern, int roomBytes, int firstFrame,
+                           int lastFrame);
+    // The host's current directory changes to this one right after the plugin is loaded.
+    HostScenario& CwdAfterLoad(const std::string& windowsPath);
+    // Before the first frame the host waits until this file exists in its current directory.
+    HostScenario& WaitFor(const std::string& name);
+    // The host ends right after the plugin is loaded.
+    HostScenario& ExitAfterLoad();
     // The settings file's bytes, written into the work directory before the run.
     HostScenario& Ini(const std::string& bytes);
     // Runs the host in this directory instead of the fresh one (no settings file written).

@@ -282,14 +282,16 @@ TEST(KeyControlsEndToEnd, ChordsWhoseWriteBackFailsSayTheChangeWasNotSaved) {
     scenarios.back().LockIni(2, 10);
     const std::vector<HostRun> runs = RunAll(scenarios);
 
+    // Red, with its colour code only where red is not in force already.
     const std::string notice = " ~r~(not saved)";
+    const std::string redNotice = " (not saved)";
     {
         SCOPED_TRACE("locked all through");
         ExpectRun(runs[0],
                   {{4, Enabled() + notice},
                    {8, Delay("~g~300") + notice},
                    {14, Delay("~g~350") + notice},
-                   {18, Disabled() + notice},
+                   {18, Disabled() + redNotice},
                    {22, Enabled() + notice}},
                   iniBefore);
     }
@@ -324,7 +326,7 @@ TEST(KeyControlsEndToEnd, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
     const HostRun run = scenario.Run();
     const auto& lines = run.report.lines;
     ASSERT_NE(std::find(lines.begin(), lines.end(), "forced_failure _beginthreadex"), lines.end());
-    const std::string unavailable = "Chromyx Cars: ~r~cycling unavailable this session";
+    const std::string unavailable = "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION";
     ExpectRun(run, {{3, unavailable}, {7, Delay("~g~300")}, {11, Disabled()}, {15, unavailable}},
               SettingsFile("true", "300"));
     EXPECT_TRUE(run.report.colourChanges.empty());

@@ -49,7 +49,8 @@ TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
     EXPECT_TRUE(run.report.ended) << "the host must keep running";
     ASSERT_EQ(run.report.messageBoxes.size(), 1u);
     EXPECT_EQ(run.report.messageBoxes[0].caption, "Error");
-    EXPECT_EQ(run.report.messageBoxes[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+    EXPECT_EQ(run.report.messageBoxes[0].text,
+              "Failed to create INI file: Z:\\sys\\ChromyxCars.ini");
     EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
     EXPECT_FALSE(run.iniExists);
     EXPECT_FALSE(run.logExists) << "nor a log";

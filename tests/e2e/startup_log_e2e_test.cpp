@@ -30,21 +30,24 @@ struct StartLines {
     std::vector<std::string> replaced;  // and the notes, in their order
     std::string worker = "started";
 
-    std::string Text() const {
+    // The lines of a start in `dir`: the log names both files by their full paths.
+    std::string Text(const std::string& dir) const {
         std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\r\n";
         text += verdict + "\r\n";
         text += "Host build: " + build + "\r\n";
         text += "Call site 0x53E981: " + callSite + "\r\n";
-        text += "Settings file .\\ChromyxCars.ini: " + settingsFile + "\r\n";
+        text += "Settings file " + dir + "\\ChromyxCars.ini: " + settingsFile + "\r\n";
         text += "Values in force: " + values + "\r\n";
         for (const std::string& line : replaced) text += line + "\r\n";
-        return text + "Colour worker: " + worker + "\r\n";
+        text += "Colour worker: " + worker + "\r\n";
+        return text + "This log: " + dir + "\\ChromyxCars.log\r\n";
     }
 };
 
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
 const char kNotSavedEnable[] =
-    "Not saved: ENABLE=true (the settings file could not be written)\r\n";
+    "Not saved: ENABLE=true (another program has the settings file open; close it, then use "
+    "the chord again)\r\n";
 
 // Every log: plain ASCII, CR LF line ends only, under 4 KiB.
 void ExpectWellFormed(const std::string& log) {
@@ -186,7 +189,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         ASSERT_TRUE(runs[i].report.loaded);
         EXPECT_TRUE(runs[i].report.ended);
         ASSERT_TRUE(runs[i].logExists);
-        EXPECT_EQ(runs[i].logAfter, cases[i].expected.Text());
+        EXPECT_EQ(runs[i].logAfter, cases[i].expected.Text(cases[i].scenario.dir().path()));
         ExpectWellFormed(runs[i].logAfter);
     }
 }
@@ -199,13 +202,13 @@ TEST(StartupLogEndToEnd, FailuresAddLinesAndTheNextStartBeginsAfresh) {
     const HostRun firstRun = first.Run();
     ASSERT_TRUE(firstRun.report.ended);
     EXPECT_EQ(firstRun.iniAfter, kPlainIni);
-    EXPECT_EQ(firstRun.logAfter, StartLines().Text() + kNotSavedEnable);
+    EXPECT_EQ(firstRun.logAfter, StartLines().Text(first.dir().path()) + kNotSavedEnable);
 
     HostScenario second;
     second.WorkDir(first.dir().path()).Frames(kFrames);
     const HostRun secondRun = second.Run();
     ASSERT_TRUE(secondRun.report.ended);
-    EXPECT_EQ(secondRun.logAfter, StartLines().Text());
+    EXPECT_EQ(secondRun.logAfter, StartLines().Text(first.dir().path()));
     ExpectWellFormed(secondRun.logAfter);
 }
 
@@ -229,9 +232,9 @@ TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
     const HostRun& expected = runs[0];
     const HostRun& run = runs[1];
 
-    EXPECT_EQ(expected.logAfter, StartLines().Text() +
-                                     "Not saved: DELAY=300 (the settings file could not be "
-                                     "written)\r\n");
+    EXPECT_EQ(expected.logAfter, StartLines().Text(withLog.dir().path()) +
+                                     "Not saved: DELAY=300 (another program has the settings "
+                                     "file open; close it, then use the chord again)\r\n");
     EXPECT_FALSE(run.logExists);
     ASSERT_TRUE(run.report.loaded);
     EXPECT_TRUE(run.report.ended);

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "release/version.hpp"
+#include "tests/e2e/host_scenario.hpp"
+#include "tests/support/scratch_directory.hpp"
+
+// Where the plugin's files are and what is in them when the host moves its current folder,
+// ends at once, or holds a folder where a file should be; and why a change was not saved.
+namespace e2e {
+namespace {
+
+const char kPlainIni[] = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
+
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> HelpTexts(const HostRun& run) {
+    std::vector<std::string> texts;
+    for (const HelpText& help : run.report.helpTexts) texts.push_back(help.text);
+    return texts;
+}
+
+// The host changes its current folder right after the load: the plugin keeps to the folder
+// it was loaded in, for the log and for every write-back, and leaves nothing in the new one.
+TEST(PluginFilesEndToEnd, AFolderChangeAfterTheLoadMovesNothing) {
+    const support::ScratchDirectory elsewhere;
+    HostScenario scenario;
+    const std::string dir = scenario.dir().path();
+    // The disk is full in frames 12 to 14: the failed chord's line must land in the log too.
+    const HostRun run = scenario.Ini(kPlainIni)
+                            .CwdAfterLoad(elsewhere.path())
+                            .Keys(3, 4, {kIndex, kToggle})
+                            .Keys(7, 8, {kIndex, kAdd})
+                            .Keys(12, 13, {kIndex, kAdd})
+                            .DiskFull("ChromyxCars.ini*", 0, 12, 14)
+                            .Frames(20)
+                            .Run();
+    ASSERT_TRUE(run.report.ended);
+    const auto& reportLines = run.report.lines;
+    ASSERT_NE(std::find(reportLines.begin(), reportLines.end(), "cwd_after_load ok"),
+              reportLines.end());
+    EXPECT_EQ(HelpTexts(run),
+              (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED", "Color change delay: ~g~300",
+                                        "Color change delay: ~g~350 ~r~(not saved)"}));
+    EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=300\r\n");
+    EXPECT_FALSE(support::ReadWholeFile(elsewhere.File("ChromyxCars.ini")));
+    EXPECT_FALSE(support::ReadWholeFile(elsewhere.File("ChromyxCars.log")));
+    const std::vector<std::string> lines = LogLines(run.logAfter);
+    EXPECT_TRUE(HasLine(lines, "Settings file " + dir + "\\ChromyxCars.ini: found"))
+        << run.logAfter;
+    EXPECT_TRUE(HasLine(lines, "This log: " + dir + "\\ChromyxCars.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Not saved: DELAY=350 (the disk is full", 0), 0u);
+}
+
+// A host that ends right after the load, before the worker wrote anything: the log there
+// is this start's, or there is none; never the previous start's.
+TEST(PluginFilesEndToEnd, AHostThatEndsAtOnceKeepsNoEarlierLog) {
+    const char kEarlierLog[] = "Chromyx Cars 0.9\r\nan earlier start\r\n";
+    std::vector<HostScenario> scenarios(6);
+    std::vector<const HostScenario*> list;
+    for (HostScenario& scenario : scenarios) {
+        ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.log"), kEarlierLog));
+        scenario.Ini(kPlainIni).ExitAfterLoad();
+        list.push_back(&scenario);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        const auto& lines = runs[i].report.lines;
+        ASSERT_NE(std::find(lines.begin(), lines.end(), "exit_after_load"), lines.end());
+        if (!runs[i].logExists) continue;
+        const std::string dir = scenarios[i].dir().path();
+        EXPECT_EQ(
+            runs[i].logAfter.rfind(std::string("Chromyx Cars ") + kChromyxVersion + "\r\n", 0), 0u)
+            << runs[i].logAfter;
+        EXPECT_TRUE(HasLine(LogLines(runs[i].logAfter), "This log: " + dir + "\\ChromyxCars.log"))
+            << "whole: " << runs[i].logAfter;
+    }
+}
+
+// A folder named ChromyxCars.ini: the log says what it is, the defaults are in force, the
+// folder is left alone, and each chord says it was not saved, and why.
+TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
+    HostScenario scenario;
+    const std::string dir = scenario.dir().path();
+    ASSERT_TRUE(CreateDirectoryA(scenario.dir().File("ChromyxCars.ini").c_str(), nullptr));
+    const HostRun run =
+        scenario.WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8).Run();
+    ASSERT_TRUE(run.report.ended);
+    EXPECT_TRUE(run.report.messageBoxes.empty());
+    EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)"});
+    EXPECT_NE(GetFileAttributesA(scenario.dir().File("ChromyxCars.ini").c_str()) &
+                  FILE_ATTRIBUTE_DIRECTORY,
+              0u);
+    const std::vector<std::string> lines = LogLines(run.logAfter);
+    EXPECT_TRUE(HasLine(lines, "Settings file " + dir +
+                                   "\\ChromyxCars.ini: is a folder, not a file; defaults in force "
+                                   "and no change is saved (rename or remove that folder)"))
+        << run.logAfter;
+    EXPECT_TRUE(
+        HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+    EXPECT_TRUE(HasLine(lines,
+                        "Not saved: ENABLE=true (a folder has the settings file's name; rename or "
+                        "remove that folder, then use the chord again)"));
+}
+
+// Each cause of a failed write-back that can be made to happen here, with the reason and the
+// fix the log gives the player.
+TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
+    struct Case {
+        const char* name;
+        HostScenario scenario;
+        std::string line;
+    };
+    std::vector<Case> cases(2);
+    cases[0].name = "in use by another program";
+    cases[0].scenario.LockIni(0, 10);
+    cases[0].line =
+        "Not saved: ENABLE=true (another program has the settings file open; close it, then use "
+        "the chord again)";
+    cases[1].name = "disk full";
+    cases[1].scenario.DiskFull("ChromyxCars.ini*", 0, 0, 10);
+    cases[1].line =
+        "Not saved: ENABLE=true (the disk is full; free some space on it, then use the chord "
+        "again)";
+    std::vector<const HostScenario*> list;
+    for (Case& c : cases) {
+        c.scenario.Ini(kPlainIni)
+            .WaitFor("ChromyxCars.log")
+            .Keys(3, 4, {kIndex, kToggle})
+            .Frames(8);
+        list.push_back(&c.scenario);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(runs[i].report.ended);
+        EXPECT_EQ(HelpTexts(runs[i]),
+                  std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)"});
+        EXPECT_EQ(runs[i].iniAfter, kPlainIni);
+        const std::vector<std::string> lines = LogLines(runs[i].logAfter);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), cases[i].line);
+    }
+}
+
+// A copy left beside the settings file by a write-back that never finished (the game
+// crashed) is never read as the settings, and the next write-back replaces it.
+TEST(PluginFilesEndToEnd, ALeftOverCopyIsNeverReadAndIsReplaced) {
+    HostScenario scenario;
+    ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.ini.tmp"),
+                                        "[CHROMYX]\r\nENABLE=true\r\nDELAY=5\r\n[OTHER]\r\nX=1"));
+    const HostRun run = scenario.Ini(kPlainIni)
+                            .WaitFor("ChromyxCars.log")
+                            .Keys(3, 4, {kIndex, kToggle})
+                            .Frames(8)
+                            .Run();
+    ASSERT_TRUE(run.report.ended);
+    EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"});
+    EXPECT_TRUE(HasLine(LogLines(run.logAfter),
+                        "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+    EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n");
+    EXPECT_FALSE(support::ReadWholeFile(scenario.dir().File("ChromyxCars.ini.tmp")));
+}
+
+}  // namespace
+}  // namespace e2e
