@@ -66,6 +66,10 @@ os_layer current_os{native_protect, native_flush_code, native_is_readable, nativ
 
 }  // namespace
 
+std::uint32_t current_thread_id() noexcept {
+    return GetCurrentThreadId();
+}
+
 os_layer native_os() {
     return os_layer{native_protect, native_flush_code, native_is_readable, native_is_writable,
                     native_module_base};

@@ -30,6 +30,10 @@ struct os_layer {
 // The real Windows calls.
 os_layer native_os();
 
+// The calling thread's id (never 0). Not in the table: the call hooks ask it on every pass,
+// and every test runs its passes on real threads anyway.
+std::uint32_t current_thread_id() noexcept;
+
 // The table in use; the native one unless a test replaced it.
 const os_layer& os();
 void set_os(const os_layer& layer);

@@ -60,18 +60,18 @@ void ChromyxCars::UseSettings(const SettingsValues& values) {
 void ChromyxCars::RegisterHostTickHandlers() {
     auto& event = plugin::hostTickEvent();
     {
-        // The first handler on the event is what hooks the host's frame.
-        std::function<void()> keyHandler = [this] {
+        // One handler for the whole frame: the key chords, then the colour pass if one was
+        // asked for. The first handler on the event is what hooks the host's frame.
+        std::function<void()> frameHandler = [this] {
             try {
                 HandleKeys();
             } catch (...) {
                 // A message that could not be built is lost; the frame goes on.
             }
+            mainThreadPass.Serve();
         };
-        event.AddHandler(event.after, keyHandler);
+        event.AddHandler(event.after, frameHandler);
     }
-    std::function<void()> passHandler = [this] { mainThreadPass.Serve(); };
-    event.AddHandler(event.after, passHandler);
     mainThreadPass.SetServed(event.IsHooked());
 }
 

@@ -6,6 +6,7 @@
 
 #include "src/colour_pass.hpp"
 #include "src/main_thread_pass.hpp"
+#include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/settings.hpp"
 #include "src/settings_values.hpp"
@@ -44,8 +45,9 @@ class ChromyxCars {
     std::int32_t keyIndex = kDefaultSettings.keyIndex;
 
     MainThreadPass mainThreadPass;
-    // The worker could not start: nothing cycles the colours in this process.
-    bool cyclingUnavailable = false;
+    // The worker could not start: nothing cycles the colours in this process. Set on the
+    // loader's thread, read on the host's.
+    std::atomic<bool> cyclingUnavailable{false};
     PluginLog log;
 
   private:
@@ -56,7 +58,7 @@ class ChromyxCars {
     std::string ComposeStartupLog(bool workerStarted);
     // The worker's first step: the start-up log, once.
     void WriteStartupLog();
-    bool KeyDown(std::int32_t virtualKey) const;
+    using KeyState = decltype(platform::Api::getKeyState);
     // Shows a chord's message; `saved` tells whether its write-back of `value` reached the file.
     void ConfirmChord(const char* message, bool saved, const SettingKey& key, const char* value);
 

@@ -7,10 +7,6 @@
 namespace platform {
 namespace {
 
-std::int16_t SystemGetKeyState(std::int32_t virtualKey) {
-    return ::GetKeyState(virtualKey);
-}
-
 void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
     ::MessageBoxA(nullptr, text, caption, flags);
 }
@@ -64,7 +60,7 @@ bool SystemRemoveFile(const char* path) {
 }  // namespace
 
 const Api& SystemApi() {
-    static const Api api{SystemGetKeyState,        SystemMessageBox,   SystemGetProfileString,
+    static const Api api{::GetKeyState,             SystemMessageBox,   SystemGetProfileString,
                          SystemWriteProfileString, SystemPathExists,   SystemSleep,
                          SystemPinOwnModule,       SystemOpenTextFile, SystemWriteFile,
                          SystemCloseFile,          SystemRemoveFile};

@@ -255,7 +255,8 @@ TEST_F(FunctionHookerTest, ManagerDestructionWritesSavedBytesBackOnce) {
     FakeOs os;
     {
         H::manager_type manager;
-        manager.attach_hook(&key, Tracing<H>("A"), site.address() + 0x100);
+        EXPECT_EQ(manager.attach_hook(&key, Tracing<H>("A"), site.address() + 0x100),
+                  injector::attach_outcome::attached);
         EXPECT_NE(site.bytes(), original);
         os.flushCalls.clear();
     }
