@@ -45,6 +45,14 @@ class function_hooker_manager : private Guard {
                       sizeof(chain_link) <= 2 * sizeof(void*),
                   "a chain link must fit into the callable without an allocation");
 
+    // The innermost hook's next_call: the original callee, found at the moment of the call.
+    struct original_call {
+        Ret operator()() const {
+            function_hooker_manager* const manager = live;
+            return manager == nullptr ? Ret{} : manager->call_original_recorded();
+        }
+    };
+
     // What one pass learns of the original callee, for when its chain throws: kept in the
     // pass's own frame and reached only while that pass runs.
     struct pass_record {
@@ -153,10 +161,6 @@ class function_hooker_manager : private Guard {
     static Ret call_hooks() noexcept {
         function_hooker_manager* const manager = live;
         if (manager == nullptr) return Ret{};
-        // The frame path's one compare for the threads.
-        if (current_thread_id() != manager->hook_thread.load(std::memory_order_relaxed)) {
-            return manager->pass_on_other_thread();
-        }
         return manager->run_pass();
     }
 
@@ -202,25 +206,44 @@ class function_hooker_manager : private Guard {
         }
     }
 
-    // Not the hooks' thread: the first pass of all claims the hooks for its thread; any other
-    // thread gets the callee's result as if the site were not hooked.
-    Ret pass_on_other_thread() noexcept {
-        std::uint32_t unclaimed = 0;
-        if (hook_thread.compare_exchange_strong(unclaimed, current_thread_id(),
-                                                std::memory_order_relaxed)) {
-            return run_pass();
+    // Not on the hooks' thread's stack: the first pass of all claims the hooks for its thread;
+    // any other thread gets the callee's result as if the site were not hooked.
+    bool claim_for_this_thread(std::uintptr_t frame) noexcept {
+        if (claimed.load(std::memory_order_relaxed)) return false;
+        const stack_range range = current_stack_range();
+        if (range.size == 0 || frame - range.low >= range.size) return false;
+        bool unclaimed = false;
+        if (!claimed.compare_exchange_strong(unclaimed, true, std::memory_order_relaxed)) {
+            return false;
         }
-        return call_original_contained();
+        // Another thread that reads these half written sees no stack of its own in them, and
+        // finds the hooks claimed.
+        hook_stack_low.store(range.low, std::memory_order_relaxed);
+        hook_stack_size.store(range.size, std::memory_order_relaxed);
+        return true;
     }
 
     Ret run_pass() noexcept {
-        if (hook_list.empty()) return call_original_contained();
         pass_record record;
+        // Which thread this is shows in where its frame lies: each thread has a stack of its
+        // own. This is the frame path's one compare for the threads, and it asks the system
+        // nothing.
+        const auto frame = reinterpret_cast<std::uintptr_t>(&record);
+        if (frame - hook_stack_low.load(std::memory_order_relaxed) >=
+                hook_stack_size.load(std::memory_order_relaxed) &&
+            !claim_for_this_thread(frame)) {
+            return call_original_contained();
+        }
+        if (hook_list.empty()) return call_original_contained();
         // A hook may run the site again from inside its pass: each pass keeps its own record.
         pass_record* const outer = current_pass.load(std::memory_order_relaxed);
         current_pass.store(&record, std::memory_order_relaxed);
         try {
-            const Ret result = run_hook(static_cast<std::uint32_t>(hook_list.size() - 1));
+            // One hook, the usual case, needs no position: it runs innermost.
+            entry_type& last = hook_list.back();
+            const Ret result = &last == hook_list.data()
+                                   ? last.functor(next_call(original_call{}))
+                                   : run_hook(static_cast<std::uint32_t>(hook_list.size() - 1));
             current_pass.store(outer, std::memory_order_relaxed);
             return result;
         } catch (...) {
@@ -237,6 +260,7 @@ class function_hooker_manager : private Guard {
     // Runs a hook where it is stored, with the rest of the chain inside it.
     Ret run_hook(std::uint32_t position) {
         entry_type& entry = hook_list[position];
+        if (position == 0) return entry.functor(next_call(original_call{}));
         return entry.functor(next_call(chain_link{position, entry.serial}));
     }
 
@@ -277,8 +301,10 @@ class function_hooker_manager : private Guard {
     list_type hook_list;
     bool site_patched = false;
     std::uint32_t next_serial = 0;
-    // The thread the hooks run on; 0 until the first pass.
-    std::atomic<std::uint32_t> hook_thread{0};
+    // The stack of the thread the hooks run on; empty until the first pass claims it.
+    std::atomic<std::uintptr_t> hook_stack_low{0};
+    std::atomic<std::uintptr_t> hook_stack_size{0};
+    std::atomic<bool> claimed{false};
     // The running pass's record; written only on the hooks' thread.
     std::atomic<pass_record*> current_pass{nullptr};
 };

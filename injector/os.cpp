@@ -66,8 +66,11 @@ os_layer current_os{native_protect, native_flush_code, native_is_readable, nativ
 
 }  // namespace
 
-std::uint32_t current_thread_id() noexcept {
-    return GetCurrentThreadId();
+stack_range current_stack_range() noexcept {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return {low, high - low};
 }
 
 os_layer native_os() {

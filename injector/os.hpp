@@ -30,9 +30,13 @@ struct os_layer {
 // The real Windows calls.
 os_layer native_os();
 
-// The calling thread's id (never 0). Not in the table: the call hooks ask it on every pass,
-// and every test runs its passes on real threads anyway.
-std::uint32_t current_thread_id() noexcept;
+// The address range of the calling thread's stack: [low, low + size). Not in the table: every
+// test runs its threads for real anyway.
+struct stack_range {
+    std::uintptr_t low = 0;
+    std::uintptr_t size = 0;
+};
+stack_range current_stack_range() noexcept;
 
 // The table in use; the native one unless a test replaced it.
 const os_layer& os();

@@ -175,6 +175,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.churn = true;
             } else if (name == "--no-decoy") {
                 options.decoy = false;
+            } else if (name == "--second-thread") {
+                options.secondThread = true;
             } else if (name == "--fail-thread-create") {
                 options.failThreadCreation = true;
             } else if (name == "--demo") {

@@ -33,6 +33,9 @@
 //                          meets it); the host code stays execute-read, so a write faults
 //   --lock-ini F1-F2       hold the settings file open without sharing during frames F1..F2
 //                          (or F1 alone; repeatable), so that the plugin cannot write it
+//   --second-thread        from frame 1 on, a second host thread runs the frame routine
+//                          through the hooked call every millisecond, with a key state of
+//                          its own (every key up, as GetKeyState reports it on that thread)
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -91,6 +94,7 @@ struct Options {
     bool churn = false;
     bool decoy = true;
     bool failThreadCreation = false;
+    bool secondThread = false;
     std::string failProtect;  // empty, "load" or "exit"
     std::vector<FrameRange> iniLocks;
     bool demo = false;

@@ -57,10 +57,20 @@ bool SystemRemoveFile(const char* path) {
     return ::DeleteFileA(path) != FALSE;
 }
 
+// The system function itself, not the import's jump to it: HandleKeys calls it ten times a
+// frame.
+decltype(Api::getKeyState) SystemGetKeyState() {
+    const HMODULE user32 = ::GetModuleHandleA("user32.dll");
+    const FARPROC found = user32 == nullptr ? nullptr : ::GetProcAddress(user32, "GetKeyState");
+    return found == nullptr ? &::GetKeyState
+                            : reinterpret_cast<decltype(Api::getKeyState)>(
+                                  reinterpret_cast<void*>(found));
+}
+
 }  // namespace
 
 const Api& SystemApi() {
-    static const Api api{::GetKeyState,             SystemMessageBox,   SystemGetProfileString,
+    static const Api api{SystemGetKeyState(),      SystemMessageBox,   SystemGetProfileString,
                          SystemWriteProfileString, SystemPathExists,   SystemSleep,
                          SystemPinOwnModule,       SystemOpenTextFile, SystemWriteFile,
                          SystemCloseFile,          SystemRemoveFile};

@@ -111,6 +111,9 @@ HostScenario& HostScenario::FailProtection(const std::string& when) {
 HostScenario& HostScenario::FailThreadCreation() {
     return Arg("--fail-thread-create");
 }
+HostScenario& HostScenario::SecondThread() {
+    return Arg("--second-thread");
+}
 
 HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));

@@ -58,6 +58,8 @@ class HostScenario {
     HostScenario& Churn();
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
+    // A second host thread through the hooked call from frame 1 on, every key up on it.
+    HostScenario& SecondThread();
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
     // The settings file held open without sharing during these frames.
     HostScenario& LockIni(int firstFrame, int lastFrame);
