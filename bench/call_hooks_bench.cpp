@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <list>
+#include <vector>
 
 #include "bench/in_process_benches.hpp"
 #include "bench/instruction_trace.hpp"
@@ -133,7 +133,8 @@ void RunCallHooksBench(Results& results) {
     results.Budget(item, "time per hook beyond the first, mean of 2 to 8 hooks", perHookNs, "ns",
                    "<= 3", perHookNs <= kPerHookNs);
     results.Budget(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
-                   mostInstructions, "instr", "<= 20", counted && mostInstructions <= kPerHookInstructions);
+                   mostInstructions, "instr", "<= 20",
+                   counted && mostInstructions <= kPerHookInstructions);
     hookers.clear();
     if (!buffer.restored()) results.Error("removing the last hook did not restore the site");
 }

@@ -70,17 +70,24 @@ class KeyStateStub {
         if (entry_ == nullptr || code_ == nullptr) return;
         // inc dword [calls]; xor eax, eax; ret 4
         const auto counter = reinterpret_cast<std::uintptr_t>(&calls_);
-        const std::uint8_t stub[] = {0xFF, 0x05, static_cast<std::uint8_t>(counter),
+        const std::uint8_t stub[] = {0xFF,
+                                     0x05,
+                                     static_cast<std::uint8_t>(counter),
                                      static_cast<std::uint8_t>(counter >> 8),
                                      static_cast<std::uint8_t>(counter >> 16),
                                      static_cast<std::uint8_t>(counter >> 24),
-                                     0x31, 0xC0, 0xC2, 0x04, 0x00};
+                                     0x31,
+                                     0xC0,
+                                     0xC2,
+                                     0x04,
+                                     0x00};
         std::memcpy(code_, stub, sizeof stub);
         codeSize_ = sizeof stub;
         std::memcpy(saved_, entry_, sizeof saved_);
         std::uint8_t jump[5] = {0xE9};
-        const auto displacement = static_cast<std::int32_t>(
-            reinterpret_cast<std::uintptr_t>(code_) - (reinterpret_cast<std::uintptr_t>(entry_) + 5));
+        const auto displacement =
+            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(code_) -
+                                      (reinterpret_cast<std::uintptr_t>(entry_) + 5));
         std::memcpy(jump + 1, &displacement, 4);
         Write(jump);
         installed_ = true;
@@ -218,9 +225,8 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     floorCallee = reinterpret_cast<void* (*)()>(host.OriginalCallee());
     floorHandler = &FloorKeys;
     SiteBytes floorSite = {0xE8};
-    const auto floorDisplacement =
-        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&FloorTrampoline) -
-                                  (host.SiteAddress() + 5));
+    const auto floorDisplacement = static_cast<std::int32_t>(
+        reinterpret_cast<std::uintptr_t>(&FloorTrampoline) - (host.SiteAddress() + 5));
     std::memcpy(floorSite + 1, &floorDisplacement, 4);
 
     // With the system's GetKeyState.
@@ -283,8 +289,7 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     results.Info(item, "stub GetKeyState, per call", stubbed.keys / 10, "ns");
     results.Budget(item, "plugin overhead: hooked - bare - 10 stub calls", stubbed.overhead, "ns",
                    "<= 8", stubbed.overhead <= kOverheadBudgetNs);
-    results.Info(item, "floor overhead: floor - bare - 10 stub calls", stubbed.floorOverhead,
-                 "ns");
+    results.Info(item, "floor overhead: floor - bare - 10 stub calls", stubbed.floorOverhead, "ns");
     results.Info(item, "plugin overhead - floor overhead", stubbed.overhead - stubbed.floorOverhead,
                  "ns");
 
@@ -299,8 +304,8 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     if (!bareCount.taken || !hookedCount.taken || !floorCount.taken) {
         results.Error("a frame's instructions could not be counted the same way three times");
     } else {
-        const double pluginInstructions = static_cast<double>(hookedCount.total) -
-                                          bareCount.total - hookedCount.excluded;
+        const double pluginInstructions =
+            static_cast<double>(hookedCount.total) - bareCount.total - hookedCount.excluded;
         const double floorInstructions =
             static_cast<double>(floorCount.total) - bareCount.total - floorCount.excluded;
         results.Info(item, "instructions: bare frame", bareCount.total, "instr");

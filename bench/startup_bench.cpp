@@ -113,19 +113,19 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         ScratchDirectory probe;
         if (WriteWholeFile(probe.File(kSettingsFileName), defaultSettings)) {
             const std::string file = probe.File(kSettingsFileName);
-            const double readsMs = MedianNsPerCall(
-                                       [&file] {
-                                           char value[64];
-                                           for (int read = 0; read < 6; ++read) {
-                                               GetPrivateProfileStringA("CHROMYX", "DELAY", "",
-                                                                        value, sizeof value,
-                                                                        file.c_str());
-                                           }
-                                       },
-                                       1, kSamplesEach) /
-                                   1e6;
-            results.Info(item, "  of which: six profile reads of the settings file, alone",
-                         readsMs, "ms");
+            const double readsMs =
+                MedianNsPerCall(
+                    [&file] {
+                        char value[64];
+                        for (int read = 0; read < 6; ++read) {
+                            GetPrivateProfileStringA("CHROMYX", "DELAY", "", value, sizeof value,
+                                                     file.c_str());
+                        }
+                    },
+                    1, kSamplesEach) /
+                1e6;
+            results.Info(item, "  of which: six profile reads of the settings file, alone", readsMs,
+                         "ms");
             results.Info(item, "  six profile reads, share of the plugin's own start-up",
                          own > 0 ? 100 * readsMs / own : 0, "%");
         }

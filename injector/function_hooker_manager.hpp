@@ -295,6 +295,8 @@ class function_hooker_manager : private Guard {
     }
 
     // The manager that call_hooks serves: the singleton, from its creation to its destruction.
+    // A plain pointer, not the static's guarded first-use check, on every pass.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by instance()
     static inline function_hooker_manager* live = nullptr;
 
     std::uintptr_t original_target = 0;

@@ -62,9 +62,9 @@ bool SystemRemoveFile(const char* path) {
 decltype(Api::getKeyState) SystemGetKeyState() {
     const HMODULE user32 = ::GetModuleHandleA("user32.dll");
     const FARPROC found = user32 == nullptr ? nullptr : ::GetProcAddress(user32, "GetKeyState");
-    return found == nullptr ? &::GetKeyState
-                            : reinterpret_cast<decltype(Api::getKeyState)>(
-                                  reinterpret_cast<void*>(found));
+    return found == nullptr
+               ? &::GetKeyState
+               : reinterpret_cast<decltype(Api::getKeyState)>(reinterpret_cast<void*>(found));
 }
 
 }  // namespace
