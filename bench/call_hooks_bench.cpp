@@ -82,8 +82,9 @@ void RunCallHooksBench(Results& results) {
     for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         if (hooks > 0) {
             hookers.emplace_back(buffer.address());
-            // The shape of the host event's hook: a pointer captured, the chain called on.
-            hookers.back().attach([&hookRuns](BufferHooker::next_call next) {
+            // The shape of the host event's hook: a pointer captured, the chain called on, the
+            // next_call used where the chain put it.
+            hookers.back().attach([&hookRuns](const BufferHooker::next_call& next) {
                 ++hookRuns;
                 return next();
             });

@@ -327,7 +327,7 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     std::list<HostSiteHooker> extraHooks;
     for (int hooks = 2; hooks <= 3; ++hooks) {
         extraHooks.emplace_back(0);
-        extraHooks.back().attach([](HostSiteHooker::next_call next) { return next(); });
+        extraHooks.back().attach([](const HostSiteHooker::next_call& next) { return next(); });
         if (host.RunFrame() != reinterpret_cast<void*>(BenchHost::kCalleeResult)) {
             results.Error("the host lost its callee's result through the extra hooks");
         }

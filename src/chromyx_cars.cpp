@@ -57,24 +57,6 @@ void ChromyxCars::UseSettings(const SettingsValues& values) {
     keyToggle = values.keyToggle;
 }
 
-void ChromyxCars::RegisterHostTickHandlers() {
-    auto& event = plugin::hostTickEvent();
-    {
-        // One handler for the whole frame: the key chords, then the colour pass if one was
-        // asked for. The first handler on the event is what hooks the host's frame.
-        std::function<void()> frameHandler = [this] {
-            try {
-                HandleKeys();
-            } catch (...) {
-                // A message that could not be built is lost; the frame goes on.
-            }
-            mainThreadPass.Serve();
-        };
-        event.AddHandler(event.after, frameHandler);
-    }
-    mainThreadPass.SetServed(event.IsHooked());
-}
-
 std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     StartupFacts facts;
     facts.hostBuild = plugin::HostVersion();
