@@ -290,6 +290,15 @@ TEST(WriteRaw, LeavesReadOnlyViewWhoseProtectionCannotBeLiftedAlone) {
     EXPECT_EQ(view.bytes()[1], 0);
 }
 
+TEST(IndirectBranch, LayoutIsOpcodeModrmThenSlotAddress) {
+    const std::uint8_t bytes[6] = {0xFF, 0x25, 0x78, 0x56, 0x34, 0x12};
+    injector::indirect_branch branch{};
+    std::memcpy(&branch, bytes, sizeof branch);
+    EXPECT_EQ(branch.opcode, injector::indirect_branch::opcode_value);
+    EXPECT_EQ(branch.modrm, injector::indirect_branch::jump_modrm);
+    EXPECT_EQ(branch.slot, 0x12345678u);
+}
+
 TEST(RelativeCall, LayoutIsOpcodeThenDisplacement) {
     const std::uint8_t bytes[5] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
     injector::relative_call call{};
