@@ -78,6 +78,10 @@ std::uintptr_t BenchHost::CallTarget() const {
     return simhost::CallTargetAt(space_.Translated(game::kTickCallSiteAddress));
 }
 
+std::uintptr_t BenchHost::SiteAddress() const {
+    return reinterpret_cast<std::uintptr_t>(space_.Translated(game::kTickCallSiteAddress));
+}
+
 std::uintptr_t BenchHost::OriginalCallee() const {
     return reinterpret_cast<std::uintptr_t>(&TickCallee);
 }

@@ -27,6 +27,8 @@ class BenchHost {
     void WriteSite(const std::uint8_t (&bytes)[5]) const;
     // Where the CALL at the site leads now.
     std::uintptr_t CallTarget() const;
+    // Where the site's five bytes lie in this process.
+    std::uintptr_t SiteAddress() const;
     std::uintptr_t OriginalCallee() const;
 
     std::uint32_t helpTexts() const;

@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
+#include <vector>
 
 #include "bench/in_process_benches.hpp"
+#include "bench/instruction_trace.hpp"
 #include "bench/stopwatch.hpp"
 #include "injector/hooking.hpp"
 #include "tests/support/allocation_counter.hpp"
@@ -69,13 +72,19 @@ void RunCallHooksBench(Results& results) {
     }
     constexpr int kPasses = 20000;
     constexpr int kMostHooks = 8;
+    constexpr double kPerHookNs = 3;
+    constexpr double kPerHookInstructions = 20;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns = 0;
+    std::vector<double> passNs;
+    std::vector<double> passInstructions;
+    bool counted = true;
     for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         if (hooks > 0) {
             hookers.emplace_back(buffer.address());
-            // The shape of the host event's hook: a pointer captured, the chain called on.
-            hookers.back().attach([&hookRuns](BufferHooker::next_call next) {
+            // The shape of the host event's hook: a pointer captured, the chain called on, the
+            // next_call used where the chain put it.
+            hookers.back().attach([&hookRuns](const BufferHooker::next_call& next) {
                 ++hookRuns;
                 return next();
             });
@@ -91,6 +100,11 @@ void RunCallHooksBench(Results& results) {
             results.Error("a pass did not run every hook of the chain once");
         }
         const double ns = MedianNsPerCall([&] { buffer.Run(); }, kPasses, 15);
+        const InstructionCount instructions =
+            SteadyInstructionCount([&buffer] { buffer.Run(); }, {}, {});
+        counted = counted && instructions.taken;
+        passNs.push_back(ns);
+        passInstructions.push_back(instructions.total);
 
         if (hooks == 0) {
             results.Info(item, "time per pass, site not hooked", ns, "ns");
@@ -98,13 +112,30 @@ void RunCallHooksBench(Results& results) {
         }
         const std::string label =
             hooks == 1 ? std::string("1 hook") : std::to_string(hooks) + " hooks";
-        // A pass may cost a fixed part plus one link per further hook.
-        const double budgetNs = 30.0 + 20.0 * (hooks - 1);
-        results.Budget(item, "time per pass, " + label, ns, "ns",
-                       "<= " + std::to_string(static_cast<int>(budgetNs)), ns <= budgetNs);
+        if (hooks == 1) {
+            results.Budget(item, "time per pass, 1 hook", ns, "ns", "<= 30", ns <= 30);
+            results.Info(item, "instructions per pass, 1 hook, beyond the site not hooked",
+                         passInstructions[1] - passInstructions[0], "instr");
+        } else {
+            results.Info(item, "time per pass, " + label, ns, "ns");
+        }
         results.Budget(item, "heap allocations per pass, " + label, allocations, "allocs", "0",
                        allocations == 0);
     }
+    if (!counted) results.Error("a pass's instructions could not be counted the same way");
+    // Each hook beyond the first: the most any one of them added, counted; the mean of the
+    // seven, timed (a single step of a few nanoseconds is inside the timer's noise).
+    double mostInstructions = 0;
+    for (int hooks = 2; hooks <= kMostHooks; ++hooks) {
+        mostInstructions =
+            std::max(mostInstructions, passInstructions[hooks] - passInstructions[hooks - 1]);
+    }
+    const double perHookNs = (passNs[kMostHooks] - passNs[1]) / (kMostHooks - 1);
+    results.Budget(item, "time per hook beyond the first, mean of 2 to 8 hooks", perHookNs, "ns",
+                   "<= 3", perHookNs <= kPerHookNs);
+    results.Budget(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
+                   mostInstructions, "instr", "<= 20",
+                   counted && mostInstructions <= kPerHookInstructions);
     hookers.clear();
     if (!buffer.restored()) results.Error("removing the last hook did not restore the site");
 }

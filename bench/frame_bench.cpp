@@ -7,6 +7,7 @@
 
 #include "bench/host_benches.hpp"
 #include "bench/import_patch.hpp"
+#include "bench/instruction_trace.hpp"
 #include "bench/stopwatch.hpp"
 #include "game/host_addresses.hpp"
 #include "injector/hooking.hpp"
@@ -34,6 +35,8 @@ constexpr double kBatchNs = 2e6;
 // What HandleKeys asks with nothing pressed, in its order.
 constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
+constexpr double kOverheadBudgetNs = 8;
+constexpr double kInstructionBudget = 150;
 
 // The plugin's heap calls, counted at its imports of the C runtime.
 std::atomic<std::uint32_t> pluginAllocations{0};
@@ -59,14 +62,93 @@ Function ExportOf(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-std::uint32_t stubKeyStateCalls = 0;  // host's main thread only
-SHORT WINAPI StubGetKeyState(int) {
-    ++stubKeyStateCalls;
-    return 0;
-}
-SHORT(WINAPI* volatile stubGetKeyState)(int) = &StubGetKeyState;
-
 volatile SHORT keySink = 0;
+
+// The system's GetKeyState answered by a stub of three instructions that counts its calls and
+// reports every key up. The plugin calls the system function itself, so the stub goes where
+// the system function starts: a jump there, put back when this goes.
+class KeyStateStub {
+  public:
+    KeyStateStub()
+        : entry_(reinterpret_cast<std::uint8_t*>(
+              ExportOf<void*>(GetModuleHandleA("user32.dll"), "GetKeyState"))),
+          code_(static_cast<std::uint8_t*>(
+              VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
+        if (entry_ == nullptr || code_ == nullptr) return;
+        // inc dword [calls]; xor eax, eax; ret 4
+        const auto counter = reinterpret_cast<std::uintptr_t>(&calls_);
+        const std::uint8_t stub[] = {0xFF,
+                                     0x05,
+                                     static_cast<std::uint8_t>(counter),
+                                     static_cast<std::uint8_t>(counter >> 8),
+                                     static_cast<std::uint8_t>(counter >> 16),
+                                     static_cast<std::uint8_t>(counter >> 24),
+                                     0x31,
+                                     0xC0,
+                                     0xC2,
+                                     0x04,
+                                     0x00};
+        std::memcpy(code_, stub, sizeof stub);
+        codeSize_ = sizeof stub;
+        std::memcpy(saved_, entry_, sizeof saved_);
+        std::uint8_t jump[5] = {0xE9};
+        const auto displacement =
+            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(code_) -
+                                      (reinterpret_cast<std::uintptr_t>(entry_) + 5));
+        std::memcpy(jump + 1, &displacement, 4);
+        Write(jump);
+        installed_ = true;
+    }
+    ~KeyStateStub() {
+        if (installed_) Write(saved_);
+        if (code_ != nullptr) VirtualFree(code_, 0, MEM_RELEASE);
+    }
+    KeyStateStub(const KeyStateStub&) = delete;
+    KeyStateStub& operator=(const KeyStateStub&) = delete;
+
+    bool installed() const { return installed_; }
+    std::uint32_t calls() const { return calls_; }
+    void ResetCalls() { calls_ = 0; }
+    // The stub's instructions: the jump at the system function's start, and the stub itself.
+    CodeRanges ranges() const {
+        const auto entry = reinterpret_cast<std::uintptr_t>(entry_);
+        const auto code = reinterpret_cast<std::uintptr_t>(code_);
+        return {{entry, entry + 5}, {code, code + codeSize_}};
+    }
+
+  private:
+    void Write(const std::uint8_t (&bytes)[5]) const {
+        DWORD previous = 0;
+        VirtualProtect(entry_, 5, PAGE_EXECUTE_READWRITE, &previous);
+        std::memcpy(entry_, bytes, 5);
+        VirtualProtect(entry_, 5, previous, &previous);
+        FlushInstructionCache(GetCurrentProcess(), entry_, 5);
+    }
+
+    std::uint8_t* entry_;
+    std::uint8_t* code_;
+    std::size_t codeSize_ = 0;
+    std::uint8_t saved_[5] = {};
+    bool installed_ = false;
+    volatile std::uint32_t calls_ = 0;
+};
+
+// The floor: the least any plugin must add to the host's frame to read the same keys on the
+// host's thread. The site calls this trampoline, which calls the host's callee and then one
+// handler through pointers: two indirect calls and a load.
+void* (*volatile floorCallee)() = nullptr;
+void (*volatile floorHandler)() = nullptr;
+
+__attribute__((noinline)) void* FloorTrampoline() {
+    void* const result = floorCallee();
+    floorHandler();
+    return result;
+}
+
+// The floor's handler asks the system's GetKeyState what HandleKeys asks with nothing pressed.
+void FloorKeys() {
+    for (const int key : kIdleKeyOrder) keySink = GetKeyState(key);
+}
 
 // Calls per batch so that one batch takes about kBatchNs.
 template <class Body>
@@ -81,34 +163,65 @@ int CallsPerBatch(Body&& body) {
 struct Comparison {
     double bare;
     double hooked;
-    double keys;      // the key reads the hooked frame makes, made directly
-    double overhead;  // hooked - bare - keys, the median of the rounds
+    double floor;
+    double keys;           // the key reads the hooked frame makes, made directly
+    double overhead;       // hooked - bare - keys, the median of the rounds
+    double floorOverhead;  // floor - bare - keys, the same way
 };
 
-// Rounds of bare, hooked and key-read batches in turn: the site is put back to the host's own
-// CALL for the bare batch and to its hooked bytes for the other.
+using SiteBytes = std::uint8_t[5];
+
+// Rounds of bare, hooked, floor and key-read batches in turn: the site is put back to the
+// host's own CALL for the bare batch, to the floor's for the floor batch and to its hooked
+// bytes for the other.
 template <class KeyReads>
-Comparison Compare(const BenchHost& host, const std::uint8_t (&bareSite)[5], KeyReads&& keys) {
-    std::uint8_t hookedSite[5];
+Comparison Compare(const BenchHost& host, const SiteBytes& bareSite, const SiteBytes& floorSite,
+                   KeyReads&& keys) {
+    SiteBytes hookedSite;
     host.ReadSite(hookedSite);
     const auto frame = [&host] { host.RunFrame(); };
 
     host.WriteSite(bareSite);
     const int bareCalls = CallsPerBatch(frame);
+    host.WriteSite(floorSite);
+    const int floorCalls = CallsPerBatch(frame);
     host.WriteSite(hookedSite);
     const int hookedCalls = CallsPerBatch(frame);
     const int keyCalls = CallsPerBatch(keys);
 
-    std::vector<double> bare, hooked, reads, overhead;
+    std::vector<double> bare, hooked, floor, reads, overhead, floorOverhead;
     for (int round = 0; round < kRounds; ++round) {
         host.WriteSite(bareSite);
         bare.push_back(MedianNsPerCall(frame, bareCalls, 1));
+        host.WriteSite(floorSite);
+        floor.push_back(MedianNsPerCall(frame, floorCalls, 1));
         host.WriteSite(hookedSite);
         hooked.push_back(MedianNsPerCall(frame, hookedCalls, 1));
         reads.push_back(MedianNsPerCall(keys, keyCalls, 1));
         overhead.push_back(hooked.back() - bare.back() - reads.back());
+        floorOverhead.push_back(floor.back() - bare.back() - reads.back());
     }
-    return {Median(bare), Median(hooked), Median(reads), Median(overhead)};
+    return {Median(bare),  Median(hooked),   Median(floor),
+            Median(reads), Median(overhead), Median(floorOverhead)};
+}
+
+CodeRange ImageOf(HMODULE module) {
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return {base, base + nt->OptionalHeader.SizeOfImage};
+}
+
+// One frame's instructions with the site as it stands, single-stepped.
+InstructionCount TraceFrame(const BenchHost& host, const SiteBytes& site, CodeRange counted,
+                            const CodeRanges& stub) {
+    SiteBytes before;
+    host.ReadSite(before);
+    host.WriteSite(site);
+    const InstructionCount count =
+        SteadyInstructionCount([&host] { host.RunFrame(); }, counted, stub);
+    host.WriteSite(before);
+    return count;
 }
 
 }  // namespace
@@ -116,9 +229,15 @@ Comparison Compare(const BenchHost& host, const std::uint8_t (&bareSite)[5], Key
 void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&bareSite)[5],
                    Results& results) {
     const char* const item = "1 hooked frame";
+    floorCallee = reinterpret_cast<void* (*)()>(host.OriginalCallee());
+    floorHandler = &FloorKeys;
+    SiteBytes floorSite = {0xE8};
+    const auto floorDisplacement = static_cast<std::int32_t>(
+        reinterpret_cast<std::uintptr_t>(&FloorTrampoline) - (host.SiteAddress() + 5));
+    std::memcpy(floorSite + 1, &floorDisplacement, 4);
 
     // With the system's GetKeyState.
-    const Comparison real = Compare(host, bareSite, [] {
+    const Comparison real = Compare(host, bareSite, floorSite, [] {
         for (const int key : kIdleKeyOrder) keySink = GetKeyState(key);
     });
     results.Info(item, "bare call: frame routine, site not hooked", real.bare, "ns");
@@ -129,14 +248,17 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     results.Info(item, "hooked - bare - 10 GetKeyState (within Wine's call noise)", real.overhead,
                  "ns");
 
-    // With the plugin's GetKeyState import answered by a stub: the plugin's own work, clear of
-    // the system call's cost and noise; and its heap calls counted.
+    // With the system's GetKeyState answered by a stub: the plugin's own work, clear of the
+    // system call's cost and noise; and its heap calls counted at its imports.
     HMODULE runtime = GetModuleHandleA("msvcrt.dll");
     realMalloc = ExportOf<decltype(realMalloc)>(runtime, "malloc");
     realCalloc = ExportOf<decltype(realCalloc)>(runtime, "calloc");
     realRealloc = ExportOf<decltype(realRealloc)>(runtime, "realloc");
-    void* const systemKeyState = ReplaceImport(plugin, "user32.dll", "GetKeyState",
-                                               reinterpret_cast<void*>(&StubGetKeyState));
+    KeyStateStub stub;
+    if (!stub.installed()) {
+        results.Error("cannot put a stub in place of the system's GetKeyState");
+        return;
+    }
     const bool countsHeap =
         realMalloc != nullptr && realCalloc != nullptr && realRealloc != nullptr &&
         ReplaceImport(plugin, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountingMalloc));
@@ -144,22 +266,19 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
         ReplaceImport(plugin, "msvcrt.dll", "calloc", reinterpret_cast<void*>(&CountingCalloc));
         ReplaceImport(plugin, "msvcrt.dll", "realloc", reinterpret_cast<void*>(&CountingRealloc));
     }
-    if (systemKeyState == nullptr) {
-        results.Error("the plugin does not import GetKeyState from user32.dll");
-        return;
-    }
 
     constexpr int kCountedFrames = 100000;
-    stubKeyStateCalls = 0;
+    stub.ResetCalls();
     const std::uint32_t heapBefore = pluginAllocations.load();
     for (int call = 0; call < kCountedFrames; ++call) host.RunFrame();
-    const double keyCalls = static_cast<double>(stubKeyStateCalls) / kCountedFrames;
+    const double keyCalls = static_cast<double>(stub.calls()) / kCountedFrames;
     const double heapPerFrame =
         static_cast<double>(pluginAllocations.load() - heapBefore) / kCountedFrames;
 
-    const Comparison stubbed = Compare(host, bareSite, [] {
-        for (const int key : kIdleKeyOrder) keySink = stubGetKeyState(key);
-    });
+    const auto stubbedKeys = [] {
+        for (const int key : kIdleKeyOrder) keySink = GetKeyState(key);
+    };
+    const Comparison stubbed = Compare(host, bareSite, floorSite, stubbedKeys);
     results.Budget(item, "GetKeyState calls per frame, nothing pressed", keyCalls, "calls", "<= 14",
                    keyCalls <= 14);
     if (countsHeap) {
@@ -168,12 +287,46 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     } else {
         results.Error("the plugin's heap calls could not be counted");
     }
-    results.Info(item, "hooked frame, 1 hook, GetKeyState import stubbed", stubbed.hooked, "ns");
+    results.Info(item, "hooked frame, 1 hook, GetKeyState stubbed", stubbed.hooked, "ns");
+    results.Info(item, "floor frame: trampoline, callee, one handler, same keys", stubbed.floor,
+                 "ns");
     results.Info(item, "bare call, same rounds", stubbed.bare, "ns");
     results.Info(item, "ratio hooked / bare, stubbed", stubbed.hooked / stubbed.bare, "x");
+    results.Info(item, "ratio hooked / floor frame, stubbed", stubbed.hooked / stubbed.floor, "x");
     results.Info(item, "stub GetKeyState, per call", stubbed.keys / 10, "ns");
     results.Budget(item, "plugin overhead: hooked - bare - 10 stub calls", stubbed.overhead, "ns",
-                   "< 100", stubbed.overhead < 100);
+                   "<= 8", stubbed.overhead <= kOverheadBudgetNs);
+    results.Info(item, "floor overhead: floor - bare - 10 stub calls", stubbed.floorOverhead, "ns");
+    results.Info(item, "plugin overhead - floor overhead", stubbed.overhead - stubbed.floorOverhead,
+                 "ns");
+
+    // The same frames single-stepped: instruction counts do not depend on the machine's load.
+    SiteBytes hookedSite;
+    host.ReadSite(hookedSite);
+    const CodeRange pluginImage = ImageOf(plugin);
+    const CodeRanges stubRanges = stub.ranges();
+    const InstructionCount bareCount = TraceFrame(host, bareSite, pluginImage, stubRanges);
+    const InstructionCount hookedCount = TraceFrame(host, hookedSite, pluginImage, stubRanges);
+    const InstructionCount floorCount = TraceFrame(host, floorSite, pluginImage, stubRanges);
+    if (!bareCount.taken || !hookedCount.taken || !floorCount.taken) {
+        results.Error("a frame's instructions could not be counted the same way three times");
+    } else {
+        const double pluginInstructions =
+            static_cast<double>(hookedCount.total) - bareCount.total - hookedCount.excluded;
+        const double floorInstructions =
+            static_cast<double>(floorCount.total) - bareCount.total - floorCount.excluded;
+        results.Info(item, "instructions: bare frame", bareCount.total, "instr");
+        results.Info(item, "instructions: 10 stub calls (jump and stub)", hookedCount.excluded,
+                     "instr");
+        results.Budget(item, "instructions per frame: hooked - bare - stub calls",
+                       pluginInstructions, "instr", "<= 150",
+                       pluginInstructions <= kInstructionBudget);
+        results.Info(item, "  of which inside the plugin's image", hookedCount.inRange, "instr");
+        results.Info(item, "instructions per frame: floor - bare - stub calls", floorInstructions,
+                     "instr");
+        results.Info(item, "ratio of instructions, plugin / floor",
+                     floorInstructions > 0 ? pluginInstructions / floorInstructions : 0, "x");
+    }
 
     // More hooks on the same site, from this program's own copy of the hooking layer.
     std::uint8_t pluginSite[5];
@@ -181,16 +334,14 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
     std::list<HostSiteHooker> extraHooks;
     for (int hooks = 2; hooks <= 3; ++hooks) {
         extraHooks.emplace_back(0);
-        extraHooks.back().attach([](HostSiteHooker::next_call next) { return next(); });
+        extraHooks.back().attach([](const HostSiteHooker::next_call& next) { return next(); });
         if (host.RunFrame() != reinterpret_cast<void*>(BenchHost::kCalleeResult)) {
             results.Error("the host lost its callee's result through the extra hooks");
         }
         const std::uint64_t ownBefore = AllocationCount();
         for (int call = 0; call < 10000; ++call) host.RunFrame();
         const double ownPerFrame = static_cast<double>(AllocationCount() - ownBefore) / 10000;
-        const Comparison chained = Compare(host, bareSite, [] {
-            for (const int key : kIdleKeyOrder) keySink = stubGetKeyState(key);
-        });
+        const Comparison chained = Compare(host, bareSite, floorSite, stubbedKeys);
         const std::string label = std::to_string(hooks) + " hooks (plugin + " +
                                   std::to_string(hooks - 1) + " pass-through)";
         results.Info(item, "hooked frame, " + label + ", stubbed", chained.hooked, "ns");
@@ -204,7 +355,6 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
         results.Error("removing the extra hooks did not give the site back to the plugin");
     }
 
-    ReplaceImport(plugin, "user32.dll", "GetKeyState", systemKeyState);
     if (countsHeap) {
         ReplaceImport(plugin, "msvcrt.dll", "malloc", reinterpret_cast<void*>(realMalloc));
         ReplaceImport(plugin, "msvcrt.dll", "calloc", reinterpret_cast<void*>(realCalloc));

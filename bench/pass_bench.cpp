@@ -32,6 +32,19 @@ __attribute__((noinline)) void StoreColourBytes(std::uint8_t* records, std::int3
     }
 }
 
+// The least a correct pass can do: the same tests per slot as RecolourVehicles (a free slot's
+// flag, a null record), then the same four bytes.
+__attribute__((noinline)) void MinimalCorrectPass(const game::VehiclePool& pool,
+                                                  std::uint8_t colour) {
+    const std::uint32_t four = colour * 0x01010101u;
+    auto record = reinterpret_cast<std::uintptr_t>(pool.objects);
+    for (std::int32_t i = 0; i < pool.slotCount; ++i, record += game::kVehicleRecordSize) {
+        if (pool.slotFlags[i] < 0 || record == 0) continue;
+        std::memcpy(reinterpret_cast<std::uint8_t*>(record) + game::kVehicleColourOffset, &four,
+                    sizeof four);
+    }
+}
+
 struct LivePool {
     explicit LivePool(std::int32_t slots)
         : records(static_cast<std::size_t>(slots) * game::kVehicleRecordSize, 0),
@@ -67,6 +80,7 @@ void RunPassBench(Results& results) {
         std::uint8_t colour = 127;
         const auto pass = [&] { RecolourVehicles(colour++); };
         const auto plain = [&] { StoreColourBytes(live.records.data(), size.slots, colour++); };
+        const auto minimal = [&] { MinimalCorrectPass(live.pool, colour++); };
 
         const std::uint64_t allocationsBefore = AllocationCount();
         for (int warm = 0; warm < size.passesPerBatch; ++warm) pass();
@@ -76,38 +90,42 @@ void RunPassBench(Results& results) {
         // Each round times both loops back to back, in turns of which goes first, and the
         // ratio is taken within the round: other processes' memory traffic, which a pool this
         // large feels, then weighs on both sides of each ratio alike.
-        std::vector<double> passNs, plainNs, ratios;
+        std::vector<double> passNs, plainNs, ratios, plainRatios;
         for (int round = 0; round < kRounds; ++round) {
             const bool passFirst = round % 2 == 0;
             double passTime = 0;
-            double plainTime = 0;
             if (passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
-            plainTime = MedianNsPerCall(plain, size.passesPerBatch, 1);
+            const double minimalTime = MedianNsPerCall(minimal, size.passesPerBatch, 1);
+            const double plainTime = MedianNsPerCall(plain, size.passesPerBatch, 1);
             if (!passFirst) passTime = MedianNsPerCall(pass, size.passesPerBatch, 1);
             passNs.push_back(passTime);
             plainNs.push_back(plainTime);
-            ratios.push_back(passTime / plainTime);
+            ratios.push_back(passTime / minimalTime);
+            plainRatios.push_back(passTime / plainTime);
         }
         const double perPass = Median(passNs);
         const double plainPerPass = Median(plainNs);
         const double ratio = Median(ratios);
+        const double plainRatio = Median(plainRatios);
         const bool written = live.records[game::kVehicleColourOffset] != 0;
         host = saved;
         if (!written) results.Error("RecolourVehicles wrote no colour");
 
         const std::string slots = std::to_string(size.slots) + " slots";
         if (size.budgetPerPass) {
-            results.Budget(item, "RecolourVehicles per pass, " + slots, perPass, "ns", "<= 1000",
-                           perPass <= 1000);
+            results.Budget(item, "RecolourVehicles per pass, " + slots, perPass, "ns", "<= 300",
+                           perPass <= 300);
             results.Info(item, "plain 4-byte store loop per pass, " + slots, plainPerPass, "ns");
-            results.Info(item, "pass / plain loop, same round, " + slots, ratio, "x");
+            results.Info(item, "pass / minimal correct loop, same round, " + slots, ratio, "x");
         } else {
             results.Info(item, "RecolourVehicles per live vehicle, " + slots, perPass / size.slots,
                          "ns");
             results.Info(item, "plain 4-byte store loop per record, " + slots,
                          plainPerPass / size.slots, "ns");
-            results.Budget(item, "pass / plain loop, same round, " + slots, ratio, "x", "<= 1.2",
-                           ratio <= 1.2);
+            results.Info(item, "pass / plain store loop (no tests), same round, " + slots,
+                         plainRatio, "x");
+            results.Budget(item, "pass / minimal correct loop (same tests), same round, " + slots,
+                           ratio, "x", "<= 1.15", ratio <= 1.15);
         }
         results.Budget(item, "heap allocations per pass, " + slots, allocations, "allocs", "0",
                        allocations == 0);

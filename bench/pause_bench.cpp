@@ -53,8 +53,8 @@ void RunPauseBench(Results& results) {
     }
     results.Budget(item, "pauses shorter than asked, of " + std::to_string(samples), early,
                    "pauses", "0", early == 0);
-    results.Budget(item, "median overshoot at delayMs 10", medianOvershootAt10, "ms", "< 2",
-                   medianOvershootAt10 < 2);
+    results.Budget(item, "median overshoot at delayMs 10", medianOvershootAt10, "ms", "< 0.5",
+                   medianOvershootAt10 < 0.5);
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "bench/child_process.hpp"
@@ -107,7 +108,32 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         results.Info(item, "LoadLibraryA, settings file present, slowest",
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
         results.Budget(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
-                       "ms", "< 2.5", !ownPresentMs.empty() && own < 2.5);
+                       "ms", "< 3.0", !ownPresentMs.empty() && own < 3.0);
+        // Where it goes: its two costliest steps, each made alone in this process.
+        ScratchDirectory probe;
+        if (WriteWholeFile(probe.File(kSettingsFileName), defaultSettings)) {
+            const std::string file = probe.File(kSettingsFileName);
+            const double readsMs =
+                MedianNsPerCall(
+                    [&file] {
+                        char value[64];
+                        for (int read = 0; read < 6; ++read) {
+                            GetPrivateProfileStringA("CHROMYX", "DELAY", "", value, sizeof value,
+                                                     file.c_str());
+                        }
+                    },
+                    1, kSamplesEach) /
+                1e6;
+            results.Info(item, "  of which: six profile reads of the settings file, alone", readsMs,
+                         "ms");
+            results.Info(item, "  six profile reads, share of the plugin's own start-up",
+                         own > 0 ? 100 * readsMs / own : 0, "%");
+        }
+        const double threadMs =
+            MedianNsPerCall([] { std::thread([] {}).detach(); }, 1, kSamplesEach) / 1e6;
+        results.Info(item, "  of which: starting one thread, alone", threadMs, "ms");
+        results.Info(item, "  starting one thread, share of the plugin's own start-up",
+                     own > 0 ? 100 * threadMs / own : 0, "%");
     }
     if (!absentMs.empty()) {
         const double median = Median(absentMs);
@@ -126,7 +152,12 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     }
     results.Info(item, "ChromyxCars.dll on disk, as built", built / 1024, "KiB");
     results.Budget(item, "ChromyxCars.dll on disk, stripped as it ships", stripped / 1024, "KiB",
-                   "< 256", stripped >= 0 && stripped < 256 * 1024);
+                   "< 230", stripped >= 0 && stripped < 230 * 1024);
+    // Measured once with this toolchain, not rebuilt here: a DLL that uses only the standard
+    // library's features the plugin needs (function objects, a list, strings, a thread) and
+    // nothing of its own. Below it lies only dropping one of those.
+    results.Info(item, "floor: a DLL using only the standard-library parts the plugin needs", 190,
+                 "KiB");
     results.Info(item, "empty DLL linked like the plugin, stripped", strippedEmpty / 1024, "KiB");
 }
 

@@ -72,11 +72,12 @@ Window MeasureWindow(const BenchHost& host, const ThreadRef& worker, const Threa
     return window;
 }
 
-void Report(Results& results, const std::string& label, const Window& window, double limit) {
+void Report(Results& results, const std::string& label, const Window& window, double limit,
+            const char* limitText) {
     const char* const item = "6 worker CPU";
     const std::string clock = window.kernelClock ? "" : " (GetThreadTimes, 10 ms ticks)";
     results.Budget(item, "worker, " + label + clock, window.workerPercent, "% core",
-                   "< " + std::string(limit < 1 ? "0.1" : "2"), window.workerPercent < limit);
+                   std::string("< ") + limitText, window.workerPercent < limit);
     results.Info(item, "  colour passes per second, " + label, window.passesPerSecond, "/s");
     results.Info(item, "  host main thread (frames, keys, passes), " + label, window.mainPercent,
                  "% core");
@@ -108,9 +109,9 @@ void RunWorkerCpuBench(const BenchHost& host, const ThreadRef& worker, const Thr
     }
     const Window fast = MeasureWindow(host, worker, main);
 
-    Report(results, "cycling off", off, 0.1);
-    Report(results, "on, delayMs 250", slow, 0.1);
-    Report(results, "on, delayMs 0", fast, 2);
+    Report(results, "cycling off", off, 0.04, "0.04");
+    Report(results, "on, delayMs 250", slow, 0.1, "0.1");
+    Report(results, "on, delayMs 0", fast, 0.6, "0.6");
     if (worker.kernelId == 0 && worker.windowsId == 0) {
         results.Error("the plugin's worker thread was not found");
     }

@@ -66,6 +66,13 @@ os_layer current_os{native_protect, native_flush_code, native_is_readable, nativ
 
 }  // namespace
 
+stack_range current_stack_range() noexcept {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return {low, high - low};
+}
+
 os_layer native_os() {
     return os_layer{native_protect, native_flush_code, native_is_readable, native_is_writable,
                     native_module_base};

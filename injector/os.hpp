@@ -30,6 +30,14 @@ struct os_layer {
 // The real Windows calls.
 os_layer native_os();
 
+// The address range of the calling thread's stack: [low, low + size). Not in the table: every
+// test runs its threads for real anyway.
+struct stack_range {
+    std::uintptr_t low = 0;
+    std::uintptr_t size = 0;
+};
+stack_range current_stack_range() noexcept;
+
 // The table in use; the native one unless a test replaced it.
 const os_layer& os();
 void set_os(const os_layer& layer);

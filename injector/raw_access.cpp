@@ -1,5 +1,6 @@
 #include "injector/raw_access.hpp"
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -8,11 +9,6 @@
 
 namespace injector {
 namespace {
-
-constexpr std::uint8_t opcode_jmp_rel32 = 0xE9;
-constexpr std::uint8_t opcode_group_ff = 0xFF;
-constexpr std::uint8_t modrm_call_indirect = 0x15;
-constexpr std::uint8_t modrm_jmp_indirect = 0x25;
 
 std::uint8_t read_byte(std::uintptr_t address) {
     std::uint8_t value = 0;
@@ -51,14 +47,15 @@ bool write_raw(std::uintptr_t address, const void* source, std::size_t size,
 
 std::uintptr_t branch_target(std::uintptr_t address) noexcept {
     const std::uint8_t opcode = read_byte(address);
-    if (opcode == relative_call::opcode_value || opcode == opcode_jmp_rel32) {
-        const auto displacement = static_cast<std::int32_t>(read_dword(address + 1, true));
+    if (opcode == relative_call::opcode_value || opcode == relative_jump::opcode_value) {
+        const auto displacement = static_cast<std::int32_t>(
+            read_dword(address + offsetof(relative_call, displacement), true));
         return relative_destination(address, displacement);
     }
-    if (opcode == opcode_group_ff) {
-        const std::uint8_t modrm = read_byte(address + 1);
-        if (modrm == modrm_call_indirect || modrm == modrm_jmp_indirect) {
-            const std::uintptr_t slot = read_dword(address + 2, true);
+    if (opcode == indirect_branch::opcode_value) {
+        const std::uint8_t modrm = read_byte(address + offsetof(indirect_branch, modrm));
+        if (modrm == indirect_branch::call_modrm || modrm == indirect_branch::jump_modrm) {
+            const std::uintptr_t slot = read_dword(address + offsetof(indirect_branch, slot), true);
             return read_dword(slot, false);
         }
     }
@@ -70,12 +67,13 @@ bool store_call(std::uintptr_t address, std::uintptr_t destination) noexcept {
     if (!write_raw(address, &opcode, sizeof opcode, true)) return false;
     const auto displacement =
         static_cast<std::int32_t>(destination - (address + sizeof(relative_call)));
-    return write_raw(address + sizeof opcode, &displacement, sizeof displacement, true);
+    return write_raw(address + offsetof(relative_call, displacement), &displacement,
+                     sizeof displacement, true);
 }
 
 std::uintptr_t write_call(std::uintptr_t address, std::uintptr_t destination) noexcept {
     const std::uintptr_t old_destination = branch_target(address);
-    store_call(address, destination);
+    if (!store_call(address, destination)) return 0;
     return old_destination;
 }
 

@@ -6,8 +6,6 @@
 #include <functional>
 #include <list>
 #include <type_traits>
-#include <typeinfo>
-#include <utility>
 
 #include "injector/hooking.hpp"
 #include "plugin/host_version.hpp"
@@ -63,10 +61,9 @@ class BaseEventI {
         list.push_back(handler);
     }
 
-    // The callee's result reaches the host unchanged, whatever the handlers do.
-    // By value, as the hook hands it over: a chain link is two words and copies without the heap.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param)
-    void* Dispatch(NextCall next) {
+    // The callee's result reaches the host unchanged, whatever the handlers do. The callable is
+    // the one the hook was handed, used where it lies: no copy or move on the frame path.
+    void* Dispatch(const NextCall& next) {
         for (const Handler& handler : before) handler();
         void* const result = next();
         for (const Handler& handler : after) handler();
@@ -74,10 +71,10 @@ class BaseEventI {
     }
 
     // True once a hook was attached and the call site really got diverted to it.
-    bool IsHooked() const { return hooked; }
+    [[nodiscard]] bool IsHooked() const { return hooked; }
     // What the attach for the matching reference came to; not_tried when none matched the
     // host build (or before the first handler).
-    injector::attach_outcome HookOutcome() const { return hookOutcome; }
+    [[nodiscard]] injector::attach_outcome HookOutcome() const { return hookOutcome; }
 
     bool patched = false;
     HandlerList before;
@@ -108,15 +105,14 @@ class BaseEventI {
 
     using PlainFunction = Prototype*;
 
-    // Only plain functions can be recognised as the same handler.
+    // Only plain functions can be recognised as the same handler. target<T>() tells a plain
+    // function apart without run-time type information, which the plugin is built without.
     static bool IsDuplicate(const HandlerList& list, const Handler& handler) {
-        if (handler.target_type() != typeid(PlainFunction)) return false;
-        const PlainFunction function = *handler.template target<PlainFunction>();
+        const PlainFunction* const function = handler.template target<PlainFunction>();
+        if (function == nullptr) return false;
         for (const Handler& existing : list) {
-            if (existing.target_type() == typeid(PlainFunction) &&
-                *existing.template target<PlainFunction>() == function) {
-                return true;
-            }
+            const PlainFunction* const other = existing.template target<PlainFunction>();
+            if (other != nullptr && *other == *function) return true;
         }
         return false;
     }
@@ -126,7 +122,7 @@ class BaseEventI {
     void PatchAll(RefList<Address, Version, Extra1, Extra2, Extra3, Rest...>) {
         if (HostVersion() == Version) {
             Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()> local(0);
-            local.attach([this](NextCall next) { return Dispatch(std::move(next)); });
+            local.attach([this](const NextCall& next) { return Dispatch(next); });
             hookOutcome = local.outcome();
             // The kept copy takes the hook over; the local one may go. A refused attach left
             // nothing to keep.

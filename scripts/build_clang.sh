@@ -4,6 +4,11 @@
 # -Werror, and links the plugin DLL with lld. Into build-clang/ (or $CLANG_BUILD_DIR).
 # --configure-only stops after writing the build files and compile_commands.json (the lint's
 # compiler flags).
+#
+# A compile check only: nothing ships from this build and no test runs on it. lld drops the
+# unwind frames of libstdc++'s COMDAT functions, so an exception thrown inside libstdc++ (a
+# failed allocation in std::string, say) ends the process instead of being caught; the DLL it
+# links is not the plugin. Tests, the benchmark and the release use the MinGW build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/setup.sh" --with-clang

@@ -52,6 +52,10 @@ extern "C" std::int32_t SimShowHelpText(const char* text, std::int32_t a, std::i
 }
 
 extern "C" void* SimTickCallee() {
+    if (GetCurrentThreadId() != State().mainThread) {
+        State().secondThreadCalleeCalls.fetch_add(1);
+        return reinterpret_cast<void*>(std::uintptr_t{HostState::kSecondThreadValue});
+    }
     State().calleeCalls.fetch_add(1);
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(State().calleeValue));
 }

@@ -12,9 +12,13 @@ struct HostState {
     std::atomic<std::int32_t> frame{-1};  // -1 while loading the plugin
     std::int32_t playerFrom = 0;          // -1: never
 
-    // The hooked call's callee.
+    // The hooked call's callee, on the main thread.
     std::atomic<std::uint32_t> calleeCalls{0};
     std::uint32_t calleeValue = 0;
+    // The same callee reached from the second host thread (--second-thread): it answers that
+    // thread with a value of its own.
+    static constexpr std::uint32_t kSecondThreadValue = 0x5EC0DD00;
+    std::atomic<std::uint32_t> secondThreadCalleeCalls{0};
 
     std::atomic<std::uint32_t> flpMain{0};
     std::atomic<std::uint32_t> flpOther{0};

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "simhost/build_signature.hpp"
@@ -25,6 +26,7 @@
 #include "simhost/keyboard_script.hpp"
 #include "simhost/options.hpp"
 #include "simhost/report.hpp"
+#include "simhost/second_thread.hpp"
 #include "simhost/vehicle_world.hpp"
 
 namespace simhost {
@@ -244,7 +246,12 @@ int Run(const Options& options) {
     const std::int64_t started = NowMicros();
     FramePace pace(options, started);
     std::int32_t frame = 0;
+    // Started once the main thread has been through the hooked call: it is the first.
+    std::unique_ptr<SecondHostThread> secondThread;
     for (;; ++frame) {
+        if (options.secondThread && frame == 1) {
+            secondThread = std::make_unique<SecondHostThread>(code);
+        }
         if (options.durationMs > 0) {
             if (NowMicros() - started >= static_cast<std::int64_t>(options.durationMs) * 1000)
                 break;
@@ -262,6 +269,13 @@ int Run(const Options& options) {
         } else {
             pace.WaitForNextFrame();
         }
+    }
+    if (secondThread) {
+        const std::uint32_t passes = secondThread->passes();
+        const std::uint32_t mismatches = secondThread->mismatches();
+        secondThread.reset();
+        TheReport().Line("second_thread passes=%u mismatches=%u callee_calls=%u", passes,
+                         mismatches, state.secondThreadCalleeCalls.load());
     }
     if (options.failProtect == "exit") ForceProtectionFailure();
     TheReport().Line(

@@ -204,6 +204,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                 options.decoy = false;
             } else if (name == "--exit-after-load") {
                 options.exitAfterLoad = true;
+            } else if (name == "--second-thread") {
+                options.secondThread = true;
             } else if (name == "--fail-thread-create") {
                 options.failThreadCreation = true;
             } else if (name == "--site-taken") {

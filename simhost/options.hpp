@@ -50,6 +50,9 @@
 //                          screen would; reported as "waited NAME yes" or "waited NAME no"
 //   --exit-after-load      end the process (ExitProcess) right after LoadLibraryA returns,
 //                          as a host that quits at once would; no frame runs
+//   --second-thread        from frame 1 on, a second host thread runs the frame routine
+//                          through the hooked call every millisecond, with a key state of
+//                          its own (every key up, as GetKeyState reports it on that thread)
 //   --demo                 draw the vehicles and help texts on the console while running
 //   --demo-script NAME     --demo that presses chords by itself: "tour" (a built-in script:
 //                          on, slower twice, faster, off) or "keyboard" (single keys read from
@@ -117,6 +120,7 @@ struct Options {
     bool churn = false;
     bool decoy = true;
     bool failThreadCreation = false;
+    bool secondThread = false;
     std::string failProtect;  // empty, "load" or "exit"
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;

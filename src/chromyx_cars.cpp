@@ -73,24 +73,6 @@ void ChromyxCars::UseSettings(const SettingsValues& values) {
     keyToggle = values.keyToggle;
 }
 
-void ChromyxCars::RegisterHostTickHandlers() {
-    auto& event = plugin::hostTickEvent();
-    {
-        // The first handler on the event is what hooks the host's frame.
-        std::function<void()> keyHandler = [this] {
-            try {
-                HandleKeys();
-            } catch (...) {
-                // A message that could not be built is lost; the frame goes on.
-            }
-        };
-        event.AddHandler(event.after, keyHandler);
-    }
-    std::function<void()> passHandler = [this] { mainThreadPass.Serve(); };
-    event.AddHandler(event.after, passHandler);
-    mainThreadPass.SetServed(event.IsHooked());
-}
-
 std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
     StartupFacts facts;
     facts.hostBuild = plugin::HostVersion();

@@ -45,8 +45,9 @@ class ChromyxCars {
     std::int32_t keyIndex = kDefaultSettings.keyIndex;
 
     MainThreadPass mainThreadPass;
-    // The worker could not start: nothing cycles the colours in this process.
-    bool cyclingUnavailable = false;
+    // The worker could not start: nothing cycles the colours in this process. Set on the
+    // loader's thread, read on the host's.
+    std::atomic<bool> cyclingUnavailable{false};
     PluginLog log;
 
   private:
@@ -57,7 +58,7 @@ class ChromyxCars {
     std::string ComposeStartupLog(bool workerStarted);
     // The worker's first step: the start-up log, once.
     void WriteStartupLog();
-    bool KeyDown(std::int32_t virtualKey) const;
+    using KeyState = decltype(platform::Api::getKeyState);
     // Shows a chord's message; `error` is its write-back's of `value` (none: it was saved).
     void ConfirmChord(const char* message, platform::SystemError error, const SettingKey& key,
                       const char* value);

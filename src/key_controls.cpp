@@ -32,11 +32,12 @@ bool EndsInRed(const std::string& message) {
 
 }  // namespace
 
-bool ChromyxCars::KeyDown(std::int32_t virtualKey) const {
-    return platform::Platform().getKeyState(virtualKey) < 0;
-}
-
 void ChromyxCars::HandleKeys() {
+    // The table is looked up once a frame; the key state is still asked anew for every key
+    // condition, as each condition reads the keys as they are at that moment.
+    const KeyState keyState = platform::Platform().getKeyState;
+    const auto KeyDown = [keyState](std::int32_t virtualKey) { return keyState(virtualKey) < 0; };
+
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;

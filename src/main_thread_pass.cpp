@@ -16,11 +16,10 @@ void MainThreadPass::WaitForFrame() {
     Ask(kFrame);
 }
 
-void MainThreadPass::Serve() {
-    // Nothing asked: the frame's only cost. A claim is an exchange, so a second serving thread
-    // or a pass that re-enters the site finds the request gone and neither runs it again nor
-    // wakes the worker before its pass is done.
-    if (request_.load(std::memory_order_relaxed) == kNothing) return;
+void MainThreadPass::ServeRequest() {
+    // A claim is an exchange, so a second serving thread or a pass that re-enters the site
+    // finds the request gone and neither runs it again nor wakes the worker before its pass is
+    // done.
     const int request = request_.exchange(kNothing, std::memory_order_acquire);
     if (request == kNothing) return;
     if (request == kPass) RecolourVehicles(colour_);

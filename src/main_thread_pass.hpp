@@ -20,13 +20,17 @@ class MainThreadPass {
     // Worker side: returns after the host's next frame.
     void WaitForFrame();
 
-    // Host's main thread, once per frame.
-    void Serve();
+    // Host's main thread, once per frame. Nothing asked is the frame's only cost: one load,
+    // here in line.
+    void Serve() {
+        if (request_.load(std::memory_order_relaxed) != kNothing) ServeRequest();
+    }
 
   private:
     enum Request : int { kNothing, kPass, kFrame };
 
     void Ask(Request request);
+    void ServeRequest();
 
     std::atomic<int> request_{kNothing};
     std::uint8_t colour_ = 0;  // published by the release store of request_

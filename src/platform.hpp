@@ -1,5 +1,7 @@
 #pragma once
 
+#include <minwindef.h>  // WINAPI, the system functions' calling convention
+
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,9 @@ extern const SystemError kNotWrittenWhole;
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
 
 struct Api {
-    std::int16_t (*getKeyState)(std::int32_t virtualKey);
+    // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
+    // key condition of every frame, so no wrapper of ours runs around it.
+    std::int16_t(WINAPI* getKeyState)(int virtualKey);
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
                              char* buffer, std::uint32_t size, const char* file);

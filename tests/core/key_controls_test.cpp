@@ -25,9 +25,7 @@ class KeyControls : public ::testing::Test {
     KeyControls() {
         instance_ = this;
         platform::Api& api = platform::Platform();
-        api.getKeyState = [](std::int32_t key) -> std::int16_t {
-            return instance_->down.count(key) != 0 ? -128 : 0;
-        };
+        api.getKeyState = &KeyState;
         // The write-back's own write, into its copy of the file; failing as another
         // program's lock makes it fail.
         api.writeProfileString = [](const char* section, const char* key, const char* value,
@@ -63,6 +61,11 @@ class KeyControls : public ::testing::Test {
     std::vector<std::string> helps;
 
   private:
+    // With the system function's calling convention, as the platform table holds it.
+    static std::int16_t WINAPI KeyState(int key) {
+        return instance_->down.count(key) != 0 ? -128 : 0;
+    }
+
     game::HostInterface savedHost_ = game::Host();
     static inline KeyControls* instance_ = nullptr;
 };

@@ -115,6 +115,9 @@ HostScenario& HostScenario::FailThreadCreation() {
 HostScenario& HostScenario::SiteTaken() {
     return Arg("--site-taken");
 }
+HostScenario& HostScenario::SecondThread() {
+    return Arg("--second-thread");
+}
 
 HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));

@@ -61,6 +61,8 @@ class HostScenario {
     HostScenario& Churn();
     HostScenario& NoDecoy();
     HostScenario& FailThreadCreation();
+    // A second host thread through the hooked call from frame 1 on, every key up on it.
+    HostScenario& SecondThread();
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
     // Another program rewrote the call site first: no five-byte CALL there.
     HostScenario& SiteTaken();

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host_site.hpp"
@@ -255,7 +257,8 @@ TEST_F(FunctionHookerTest, ManagerDestructionWritesSavedBytesBackOnce) {
     FakeOs os;
     {
         H::manager_type manager;
-        manager.attach_hook(&key, Tracing<H>("A"), site.address() + 0x100);
+        EXPECT_EQ(manager.attach_hook(&key, Tracing<H>("A"), site.address() + 0x100),
+                  injector::attach_outcome::attached);
         EXPECT_NE(site.bytes(), original);
         os.flushCalls.clear();
     }
@@ -464,6 +467,51 @@ TEST_F(FunctionHookerTest, KeptNextCallStaysValidAfterThePass) {
     gTrace.clear();
     EXPECT_EQ((*kept)(), kCalleeResult);
     EXPECT_EQ(gTrace, "callee;");
+}
+
+// The hooks belong to the first thread through the site; any other thread gets the callee's
+// result unchanged and runs no hook, before and after the first one claimed them.
+TEST_F(FunctionHookerTest, HooksRunOnlyOnTheFirstThreadThroughTheSite) {
+    const struct {
+        const char* name;
+        bool workerFirst;
+    } cases[] = {{"this thread first", false}, {"another thread first", true}};
+    for (const auto& c : cases) {
+        HostSite local(Callee);
+        // A manager of its own for each case: each is claimed afresh.
+        auto runCase = [&](auto tag) {
+            using H = Hooker<decltype(tag)::value>;
+            H hooker(local.hostAddress());
+            int hookRuns = 0;
+            hooker.attach([&hookRuns](const typename H::next_call& next) {
+                ++hookRuns;
+                return static_cast<char*>(next()) + 1;
+            });
+            void* const hooked = static_cast<char*>(kCalleeResult) + 1;
+            void* first = nullptr;
+            void* second = nullptr;
+            const auto onWorker = [&local](void*& result) {
+                std::thread([&local, &result] { result = local.Run(); }).join();
+            };
+            if (c.workerFirst) {
+                onWorker(first);
+                second = local.Run();
+            } else {
+                first = local.Run();
+                onWorker(second);
+            }
+            EXPECT_EQ(first, hooked) << c.name << ": the first thread's pass";
+            EXPECT_EQ(second, kCalleeResult) << c.name << ": the other thread's pass";
+            EXPECT_EQ(hookRuns, 1) << c.name;
+            EXPECT_EQ(gCalleeCalls, 2) << c.name;
+        };
+        gCalleeCalls = 0;
+        if (c.workerFirst) {
+            runCase(std::integral_constant<std::uint32_t, 0x7301>{});
+        } else {
+            runCase(std::integral_constant<std::uint32_t, 0x7302>{});
+        }
+    }
 }
 
 TEST_F(FunctionHookerTest, PassAllocatesNothingAtAnyNumberOfHooks) {

@@ -134,7 +134,7 @@ TEST(WriteCall, LiftsEachStoreSeparatelyFlushesAndPutsProtectionBack) {
     const std::uintptr_t a = SiteOf(buffer);
     FakeOs os;
 
-    injector::write_call(a, a + 0x40);
+    EXPECT_EQ(injector::write_call(a, a + 0x40), 0u);  // over NOPs: no old destination
 
     const std::vector<ProtectCall> expected = {
         {a, 1, page_execute_readwrite, true},     {a, 1, PAGE_EXECUTE_READ, true},
@@ -258,7 +258,9 @@ TEST(WriteRaw, WritesOnlyWhereTheBytesAreWritable) {
     }
 }
 
-TEST(WriteCall, RefusedProtectionWritesNothingAndStillReportsTheOldDestination) {
+// A CALL that could not be written is not reported as written: write_call gives 0, not the
+// old destination, and the site keeps its bytes.
+TEST(WriteCall, RefusedProtectionWritesNothingAndReportsZero) {
     CodeBuffer buffer;
     buffer.write(kSite, {0xE8, 0, 0, 0, 0});
     buffer.protect(PAGE_EXECUTE_READ);
@@ -267,7 +269,7 @@ TEST(WriteCall, RefusedProtectionWritesNothingAndStillReportsTheOldDestination) 
     os.failProtect = true;
 
     EXPECT_FALSE(injector::store_call(site, site + 0x40));
-    EXPECT_EQ(injector::write_call(site, site + 0x40), site + 5);
+    EXPECT_EQ(injector::write_call(site, site + 0x40), 0u);
 
     EXPECT_EQ(buffer.read32(kSite + 1), 0u);
     EXPECT_TRUE(os.flushCalls.empty());
@@ -283,6 +285,18 @@ TEST(WriteRaw, LeavesReadOnlyViewWhoseProtectionCannotBeLiftedAlone) {
     EXPECT_FALSE(injector::store_call(view.address(), view.address() + 0x100));
     EXPECT_EQ(view.bytes()[0], 0xE8);
     EXPECT_EQ(view.bytes()[1], 0);
+    // The old CALL leads to the view + 5, but nothing was written: 0, not that destination.
+    EXPECT_EQ(injector::write_call(view.address(), view.address() + 0x100), 0u);
+    EXPECT_EQ(view.bytes()[1], 0);
+}
+
+TEST(IndirectBranch, LayoutIsOpcodeModrmThenSlotAddress) {
+    const std::uint8_t bytes[6] = {0xFF, 0x25, 0x78, 0x56, 0x34, 0x12};
+    injector::indirect_branch branch{};
+    std::memcpy(&branch, bytes, sizeof branch);
+    EXPECT_EQ(branch.opcode, injector::indirect_branch::opcode_value);
+    EXPECT_EQ(branch.modrm, injector::indirect_branch::jump_modrm);
+    EXPECT_EQ(branch.slot, 0x12345678u);
 }
 
 TEST(RelativeCall, LayoutIsOpcodeThenDisplacement) {

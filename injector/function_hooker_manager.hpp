@@ -1,0 +1,314 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "injector/attach_outcome.hpp"
+#include "injector/host_address.hpp"
+#include "injector/os.hpp"
+#include "injector/raw_access.hpp"
+#include "injector/x86_encodings.hpp"
+
+namespace injector {
+
+// Holds every hook of one call site, owns the site's saved bytes and runs the hooks as a
+// chain from call_hooks, the trampoline the patched CALL targets.
+//
+// The hooks run on one thread: the first one that passes through the site, the host's own.
+// Any other thread that comes through gets the original callee's result and runs no hook, so
+// what the hooks keep from pass to pass is never touched by two threads.
+template <class Guard, class HookerBase, class Ret, class... Args>
+class function_hooker_manager : private Guard {
+    static_assert(sizeof...(Args) == 0, "hooked calls with parameters are not supported");
+
+    // The rest of a chain, as a hook's next_call holds it: the position and serial number of
+    // the hook that got it. The position finds the next hook at once; the serial shows whether
+    // the list changed since (a hook may keep its next_call after the pass), and then the hook
+    // is looked up by it. No pointer into a pass's frame: a next_call kept and run later can
+    // never write a dead stack.
+    struct chain_link {
+        std::uint32_t caller_position;
+        std::uint32_t caller_serial;
+        Ret operator()() const { return run_inside(caller_position, caller_serial); }
+    };
+    // What std::function keeps inside itself instead of on the heap.
+    static_assert(std::is_trivially_copyable<chain_link>::value &&
+                      sizeof(chain_link) <= 2 * sizeof(void*),
+                  "a chain link must fit into the callable without an allocation");
+
+    // The innermost hook's next_call: the original callee, found at the moment of the call.
+    struct original_call {
+        Ret operator()() const {
+            function_hooker_manager* const manager = live;
+            return manager == nullptr ? Ret{} : manager->call_original_recorded();
+        }
+    };
+
+    // What one pass learns of the original callee, for when its chain throws: kept in the
+    // pass's own frame and reached only while that pass runs.
+    struct pass_record {
+        std::atomic<bool> callee_ran{false};
+        std::atomic<Ret> callee_result{};
+    };
+
+  public:
+    using next_call = std::function<Ret()>;
+    using hook_functor = std::function<Ret(next_call)>;
+    using key_type = const HookerBase*;
+
+    function_hooker_manager() = default;
+    function_hooker_manager(const function_hooker_manager&) = delete;
+    function_hooker_manager& operator=(const function_hooker_manager&) = delete;
+    // The guard's destructor writes back whatever is still held.
+    ~function_hooker_manager() override {
+        if (live == this) live = nullptr;
+    }
+
+    static std::shared_ptr<function_hooker_manager> shared_instance() { return instance(); }
+
+    [[nodiscard]] attach_outcome attach_hook(key_type key, hook_functor functor,
+                                             std::uintptr_t trampoline) {
+        if (!functor) return attach_outcome::empty_functor;
+        if (site_patched) {
+            set_hook(key, std::move(functor));
+            return attach_outcome::attached;
+        }
+        const std::uintptr_t site = translate_host_address(key->get_site_address());
+        if (!os().is_readable(site, sizeof(relative_call))) return attach_outcome::unreadable_site;
+
+        // Before the site is touched: a list that cannot grow leaves it as it was.
+        set_hook(key, std::move(functor));
+        // The saved bytes are the instruction to divert.
+        this->capture(site, sizeof(relative_call), true);
+        relative_call call{};
+        std::memcpy(&call, this->saved_data(), sizeof call);
+        const std::uintptr_t callee = relative_destination(site, call.displacement);
+        attach_outcome outcome = attach_outcome::attached;
+        if (call.opcode != relative_call::opcode_value || callee == 0) {
+            outcome = attach_outcome::not_a_relative_call;
+        } else if (write_call(site, trampoline) != callee) {
+            // Nothing written but, at most, the E8 that was there already.
+            outcome = attach_outcome::protection_refused;
+        }
+        if (outcome != attach_outcome::attached) {
+            hook_list.erase(find(key));
+            this->discard();
+            return outcome;
+        }
+        original_target = callee;
+        site_patched = true;
+        return outcome;
+    }
+
+    void set_hook(key_type key, hook_functor functor) {
+        const auto entry = find(key);
+        if (entry != hook_list.end()) {
+            entry->functor = std::move(functor);
+            return;
+        }
+        if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
+        hook_list.push_back(entry_type{key, next_serial, std::move(functor)});
+        ++next_serial;
+    }
+
+    void detach_hook(key_type key) noexcept {
+        const auto entry = find(key);
+        if (entry == hook_list.end()) return;
+        hook_list.erase(entry);
+        if (hook_list.empty()) undo();
+    }
+
+    // Moves the entry within the list instead of reinserting it, so moving a hook cannot fail
+    // and lose it.
+    void move_hook(key_type old_key, key_type new_key) noexcept {
+        const auto entry = find(old_key);
+        if (entry == hook_list.end()) return;
+        const auto existing = find(new_key);
+        if (existing != hook_list.end()) {
+            existing->functor = std::move(entry->functor);
+            hook_list.erase(entry);
+            return;
+        }
+        entry->key = new_key;
+        std::rotate(entry, entry + 1, hook_list.end());
+    }
+
+    void undo() noexcept override {
+        if (!site_patched) return;
+        hook_list.clear();
+        Guard::undo();
+        // A write-back the page refused leaves the site calling call_hooks, which then calls
+        // the original callee; a later attach must not save that CALL as the original.
+        site_patched = this->is_holding();
+    }
+
+    [[nodiscard]] bool owns_hook(key_type key) const noexcept {
+        return find(key) != hook_list.end();
+    }
+    [[nodiscard]] bool is_site_patched() const noexcept { return site_patched; }
+
+    // Entered by the host's own code: no exception may leave it. If a hook throws, the host
+    // still gets the original callee's result, calling the callee here if the chain had not.
+    static Ret call_hooks() noexcept {
+        function_hooker_manager* const manager = live;
+        if (manager == nullptr) return Ret{};
+        return manager->run_pass();
+    }
+
+  private:
+    struct entry_type {
+        key_type key;
+        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
+        hook_functor functor;
+    };
+    // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
+    using list_type = std::vector<entry_type>;
+
+    // The singleton, without counting references: call_hooks must not pay for them.
+    static const std::shared_ptr<function_hooker_manager>& instance() {
+        static const std::shared_ptr<function_hooker_manager> kept = [] {
+            auto made = std::make_shared<function_hooker_manager>();
+            live = made.get();
+            return made;
+        }();
+        return kept;
+    }
+
+    typename list_type::iterator find(key_type key) noexcept {
+        return std::find_if(hook_list.begin(), hook_list.end(),
+                            [key](const entry_type& entry) { return entry.key == key; });
+    }
+
+    typename list_type::const_iterator find(key_type key) const noexcept {
+        return std::find_if(hook_list.begin(), hook_list.end(),
+                            [key](const entry_type& entry) { return entry.key == key; });
+    }
+
+    Ret call_original() const {
+        if (original_target == 0) return Ret{};
+        return reinterpret_cast<Ret (*)()>(original_target)();
+    }
+
+    Ret call_original_contained() const noexcept {
+        try {
+            return call_original();
+        } catch (...) {
+            return Ret{};
+        }
+    }
+
+    // Not on the hooks' thread's stack: the first pass of all claims the hooks for its thread;
+    // any other thread gets the callee's result as if the site were not hooked.
+    bool claim_for_this_thread(std::uintptr_t frame) noexcept {
+        if (claimed.load(std::memory_order_relaxed)) return false;
+        const stack_range range = current_stack_range();
+        if (range.size == 0 || frame - range.low >= range.size) return false;
+        bool unclaimed = false;
+        if (!claimed.compare_exchange_strong(unclaimed, true, std::memory_order_relaxed)) {
+            return false;
+        }
+        // Another thread that reads these half written sees no stack of its own in them, and
+        // finds the hooks claimed.
+        hook_stack_low.store(range.low, std::memory_order_relaxed);
+        hook_stack_size.store(range.size, std::memory_order_relaxed);
+        return true;
+    }
+
+    Ret run_pass() noexcept {
+        pass_record record;
+        // Which thread this is shows in where its frame lies: each thread has a stack of its
+        // own. This is the frame path's one compare for the threads, and it asks the system
+        // nothing.
+        const auto frame = reinterpret_cast<std::uintptr_t>(&record);
+        if (frame - hook_stack_low.load(std::memory_order_relaxed) >=
+                hook_stack_size.load(std::memory_order_relaxed) &&
+            !claim_for_this_thread(frame)) {
+            return call_original_contained();
+        }
+        if (hook_list.empty()) return call_original_contained();
+        // A hook may run the site again from inside its pass: each pass keeps its own record.
+        pass_record* const outer = current_pass.load(std::memory_order_relaxed);
+        current_pass.store(&record, std::memory_order_relaxed);
+        try {
+            // One hook, the usual case, needs no position: it runs innermost.
+            entry_type& last = hook_list.back();
+            const Ret result = &last == hook_list.data()
+                                   ? last.functor(next_call(original_call{}))
+                                   : run_hook(static_cast<std::uint32_t>(hook_list.size() - 1));
+            current_pass.store(outer, std::memory_order_relaxed);
+            return result;
+        } catch (...) {
+        }
+        current_pass.store(outer, std::memory_order_relaxed);
+        // The chain threw: the host still gets the callee's result, from this pass if the
+        // chain had called it, or from a call made now.
+        if (record.callee_ran.load(std::memory_order_relaxed)) {
+            return record.callee_result.load(std::memory_order_relaxed);
+        }
+        return call_original_contained();
+    }
+
+    // Runs a hook where it is stored, with the rest of the chain inside it.
+    Ret run_hook(std::uint32_t position) {
+        entry_type& entry = hook_list[position];
+        if (position == 0) return entry.functor(next_call(original_call{}));
+        return entry.functor(next_call(chain_link{position, entry.serial}));
+    }
+
+    // The next hook inside the caller's, or the original callee when there is none or the
+    // caller's hook has gone since it was given its next_call.
+    static Ret run_inside(std::uint32_t caller_position, std::uint32_t caller_serial) {
+        function_hooker_manager* const manager = live;
+        if (manager == nullptr) return Ret{};
+        const list_type& hooks = manager->hook_list;
+        std::size_t position = caller_position;
+        if (position >= hooks.size() || hooks[position].serial != caller_serial) {
+            // The list changed since: look the caller up.
+            position = 0;
+            while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
+        }
+        if (position > 0 && position < hooks.size()) {
+            return manager->run_hook(static_cast<std::uint32_t>(position - 1));
+        }
+        return manager->call_original_recorded();
+    }
+
+    Ret call_original_recorded() const {
+        const Ret result = call_original();
+        // The pass running now, if any, learns of it; a next_call kept from an earlier pass
+        // and run outside any finds none.
+        pass_record* const pass = current_pass.load(std::memory_order_relaxed);
+        if (pass != nullptr) {
+            pass->callee_result.store(result, std::memory_order_relaxed);
+            pass->callee_ran.store(true, std::memory_order_relaxed);
+        }
+        return result;
+    }
+
+    // The manager that call_hooks serves: the singleton, from its creation to its destruction.
+    // A plain pointer, not the static's guarded first-use check, on every pass.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by instance()
+    static inline function_hooker_manager* live = nullptr;
+
+    std::uintptr_t original_target = 0;
+    list_type hook_list;
+    bool site_patched = false;
+    std::uint32_t next_serial = 0;
+    // The stack of the thread the hooks run on; empty until the first pass claims it.
+    std::atomic<std::uintptr_t> hook_stack_low{0};
+    std::atomic<std::uintptr_t> hook_stack_size{0};
+    std::atomic<bool> claimed{false};
+    // The running pass's record; written only on the hooks' thread.
+    std::atomic<pass_record*> current_pass{nullptr};
+};
+
+}  // namespace injector
