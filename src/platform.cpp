@@ -205,7 +205,7 @@ const Api& SystemApi() {
     return api;
 }
 
-Api& Platform() {
+Api& ApiSlot() {
     static Api api = SystemApi();
     return api;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "seam/scoped_override.hpp"
+
 // The few system calls the plugin makes, behind one table so that tests can replace any of
 // them (and so make every failure happen on purpose).
 namespace platform {
@@ -63,9 +65,14 @@ struct Api {
     SystemError (*moveFile)(const char* from, const char* to);
 };
 
-// The system's functions unless a test swapped some of them.
-Api& Platform();
+// The system's functions.
 const Api& SystemApi();
+// The table the plugin calls: the system's functions unless an ApiOverride is alive.
+Api& ApiSlot();  // written by ApiOverride only
+inline const Api& Platform() {
+    return ApiSlot();
+}
+using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
 
 // An auto-reset event: the worker sleeps on it, the host's thread only signals it.
 class WakeEvent {
