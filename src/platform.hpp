@@ -17,7 +17,7 @@ constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
 enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
-ErrorCause CauseOf(SystemError error);
+[[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
@@ -82,7 +82,7 @@ class WakeEvent {
     WakeEvent(const WakeEvent&) = delete;
     WakeEvent& operator=(const WakeEvent&) = delete;
 
-    bool valid() const { return handle_ != nullptr; }
+    [[nodiscard]] bool valid() const { return handle_ != nullptr; }
     void signal();
     void wait();
 

@@ -16,7 +16,7 @@ class TextFile {
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&&) = delete;
 
-    bool isOpen() const { return handle_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return handle_ != nullptr; }
     // All of `text` reaches the file, or none of it.
     [[nodiscard]] bool Write(const std::string& text);
     // False when what was written may not all have reached the file.
