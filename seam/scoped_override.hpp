@@ -15,9 +15,9 @@ class ScopedOverride {
     // Also makes `fake` the one FakeInUse<Fake>() returns, until this override ends.
     template <typename Fake>
     ScopedOverride(const Table& replacement, Fake& fake)
-        : previous_(slot()), fake_(&fakeInUse<Fake>), previousFake_(fakeInUse<Fake>) {
+        : previous_(slot()), fake_(&FakeSlot<Fake>()), previousFake_(FakeSlot<Fake>()) {
         slot() = replacement;
-        fakeInUse<Fake> = &fake;
+        FakeSlot<Fake>() = &fake;
     }
     // Overrides end in the reverse order of their start, so each puts back the one before.
     ~ScopedOverride() {
@@ -35,13 +35,17 @@ class ScopedOverride {
     // The fake of the innermost override of this table that named one of this type.
     template <typename Fake>
     static Fake& FakeInUse() {
-        return *static_cast<Fake*>(fakeInUse<Fake>);
+        return *static_cast<Fake*>(FakeSlot<Fake>());
     }
 
   private:
     // One per table and type of fake: two fakes of different types may share a table.
     template <typename Fake>
-    static inline void* fakeInUse = nullptr;
+    static void*& FakeSlot() {
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the override's state
+        static void* fake = nullptr;
+        return fake;
+    }
 
     Table previous_;
     void** fake_ = nullptr;
