@@ -23,6 +23,11 @@ extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
 
+// A file the system opened for writing. Held and closed by its owner, TextFile
+// (src/text_file.hpp), and by nothing else.
+struct OpenFile;
+using FileHandle = OpenFile*;
+
 // What a path names.
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
 
@@ -52,11 +57,11 @@ struct Api {
     void (*pinOwnModule)();
     // Output files in text mode, so that each newline reaches the file as CR LF. Created or
     // emptied, or added to at its end (append); null when the file cannot be opened.
-    void* (*openTextFile)(const char* path, bool append);
+    FileHandle (*openTextFile)(const char* path, bool append);
     // All of the bytes reach the file, or none: a failed write is cut back to where it began.
-    bool (*writeFile)(void* file, const char* bytes, std::uint32_t size);
+    bool (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
     // Always releases the file; false when what was written may not all have reached it.
-    bool (*closeFile)(void* file);
+    bool (*closeFile)(FileHandle file);
     // Also a read-only file.
     bool (*removeFile)(const char* path);
     // `to` becomes a copy of `from`, replacing a file of that name.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "src/platform.hpp"
+
 // Text files through the platform table; "\n" reaches the file as CR LF.
 
 // An open output file, owned: closed by Close, or else by the destructor.
@@ -23,7 +25,7 @@ class TextFile {
     [[nodiscard]] bool Close();
 
   private:
-    void* handle_;
+    platform::FileHandle handle_;
 };
 
 enum class [[nodiscard]] TextFileWrite{

@@ -259,17 +259,17 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
         failing = c.failing;
         {
             platform::Api api = platform::ApiOverride::Current();
-            api.openTextFile = [](const char* path, bool append) -> void* {
+            api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
                 return failing == kOpen ? nullptr
                                         : platform::SystemApi().openTextFile(path, append);
             };
             // Half the bytes reach the file, as on a disk that fills up.
-            api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
+            api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
                 if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
                 platform::SystemApi().writeFile(file, bytes, size / 2);
                 return false;
             };
-            api.closeFile = [](void* file) {
+            api.closeFile = [](platform::FileHandle file) {
                 return platform::SystemApi().closeFile(file) && failing != kClose;
             };
             const platform::ApiOverride failingFiles(api);

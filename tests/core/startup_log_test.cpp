@@ -312,12 +312,12 @@ class LogFile : public ::testing::Test {
 
     static platform::Api CountedFiles() {
         platform::Api api = platform::ApiOverride::Current();
-        api.openTextFile = [](const char* path, bool append) -> void* {
+        api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
             ++Test().opens;
             if (Test().failOpen) return nullptr;
             return platform::SystemApi().openTextFile(path, append);
         };
-        api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
+        api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
             if (!Test().failWrite) return platform::SystemApi().writeFile(file, bytes, size);
             platform::SystemApi().writeFile(file, bytes, size / 2);
             return false;
