@@ -60,13 +60,13 @@ const KeyCase kCases[] = {
 
 void RunKeyBench(Results& results) {
     const char* const item = "2 HandleKeys";
-    platform::Api& api = platform::Platform();
-    const platform::Api savedApi = api;
-    game::HostInterface& host = game::Host();
-    const game::HostInterface savedHost = host;
+    platform::Api api = platform::ApiOverride::Current();
     api.getKeyState = &CountingGetKeyState;
+    const platform::ApiOverride countingKeys(api);
+    game::HostInterface host = game::HostOverride::Current();
     host.showHelpText = &CountingShowHelpText;
     host.findLocalPlayer = &NoPlayer;
+    const game::HostOverride countingHelp(host);
 
     constexpr int kCalls = 20000;
     double mostCalls = 0;
@@ -97,8 +97,6 @@ void RunKeyBench(Results& results) {
         mostCalls = std::max(mostCalls, calls);
         mostAllocations = std::max(mostAllocations, allocations);
     }
-    api = savedApi;
-    host = savedHost;
 
     if (chordActed)
         results.Error("HandleKeys acted on a key state meant to leave every chord idle");

@@ -63,9 +63,6 @@ constexpr int kRounds = 31;
 
 void RunPassBench(Results& results) {
     const char* const item = "3 worker pass";
-    game::HostInterface& host = game::Host();
-    const game::HostInterface saved = host;
-
     // At the host's own pool size a pass costs about 0.1 us, so what matters there is its
     // absolute cost; the ratio to the plain loop swings with code layout. A pool large enough
     // to be memory-bound shows whether the walk itself costs more than the stores.
@@ -76,7 +73,7 @@ void RunPassBench(Results& results) {
     };
     for (const Size size : {Size{110, 2000, true}, Size{10000, 50, false}}) {
         LivePool live(size.slots);
-        host = {&LocalPlayerExists, &IgnoreHelpText, &live.pointer};
+        const game::HostOverride livePool({&LocalPlayerExists, &IgnoreHelpText, &live.pointer});
         std::uint8_t colour = 127;
         const auto pass = [&] { RecolourVehicles(colour++); };
         const auto plain = [&] { StoreColourBytes(live.records.data(), size.slots, colour++); };
@@ -108,7 +105,6 @@ void RunPassBench(Results& results) {
         const double ratio = Median(ratios);
         const double plainRatio = Median(plainRatios);
         const bool written = live.records[game::kVehicleColourOffset] != 0;
-        host = saved;
         if (!written) results.Error("RecolourVehicles wrote no colour");
 
         const std::string slots = std::to_string(size.slots) + " slots";

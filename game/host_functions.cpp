@@ -4,7 +4,7 @@
 
 namespace game {
 
-HostInterface& Host() {
+HostInterface& HostSlot() {
     static HostInterface host{
         reinterpret_cast<std::int32_t (*)(std::int32_t)>(kFindLocalPlayerAddress),
         reinterpret_cast<std::int32_t (*)(const char*, std::int32_t, std::int32_t, std::int32_t)>(

@@ -3,7 +3,7 @@
 // What the last attach of a hooker came to.
 namespace injector {
 
-enum class attach_outcome {
+enum class [[nodiscard]] attach_outcome{
     not_tried,            // no attach yet (for the host event: no reference matched the build)
     attached,             // the hook runs whenever the host passes through the site
     empty_functor,        // there was no hook to attach

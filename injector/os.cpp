@@ -60,7 +60,7 @@ std::uintptr_t native_module_base() {
 }
 
 // Constant-initialised, so it is usable during any static initialisation.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): tests replace it
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an os_override replaces it
 os_layer current_os{native_protect, native_flush_code, native_is_readable, native_is_writable,
                     native_module_base};
 
@@ -78,12 +78,8 @@ os_layer native_os() {
                     native_module_base};
 }
 
-const os_layer& os() {
+os_layer& os_slot() {
     return current_os;
-}
-
-void set_os(const os_layer& layer) {
-    current_os = layer;
 }
 
 }  // namespace injector

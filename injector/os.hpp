@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "seam/scoped_override.hpp"
+
 // The few platform calls the hooking code makes, behind one replaceable table so that tests
 // can make a lift fail, count restores or fake the module base.
 namespace injector {
@@ -38,8 +40,11 @@ struct stack_range {
 };
 stack_range current_stack_range() noexcept;
 
-// The table in use; the native one unless a test replaced it.
-const os_layer& os();
-void set_os(const os_layer& layer);
+// The table in use: the native one unless an os_override is alive.
+os_layer& os_slot();  // written by os_override only
+inline const os_layer& os() {
+    return os_slot();
+}
+using os_override = seam::ScopedOverride<os_layer, os_slot>;
 
 }  // namespace injector

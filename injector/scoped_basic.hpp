@@ -48,7 +48,7 @@ class scoped_basic : public scoped_base {
     // Drops the saved bytes without writing them back: the code was never changed.
     void discard() noexcept { holds_bytes = false; }
 
-    bool is_holding() const noexcept { return holds_bytes; }
+    [[nodiscard]] bool is_holding() const noexcept { return holds_bytes; }
     const std::uint8_t* saved_data() const noexcept { return saved_bytes; }
 
   private:

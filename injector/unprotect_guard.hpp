@@ -16,7 +16,7 @@ class unprotect_guard {
     unprotect_guard(const unprotect_guard&) = delete;
     unprotect_guard& operator=(const unprotect_guard&) = delete;
 
-    bool is_lifted() const noexcept { return lifted; }
+    [[nodiscard]] bool is_lifted() const noexcept { return lifted; }
 
   private:
     std::uintptr_t address;

@@ -18,11 +18,11 @@ std::uint32_t TranslateHostAddressFrom(std::uint32_t moduleBase, std::uint32_t h
 std::uint32_t TranslateHostAddress(std::uint32_t hostAddress);
 
 // Names the build of a host loaded at moduleBase from its code bytes; 0 when none matches.
-std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase);
+[[nodiscard]] std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase);
 // The same for the running host.
-std::int32_t ProbeHostVersion();
+[[nodiscard]] std::int32_t ProbeHostVersion();
 
 // The running host's build id, probed once and kept.
-std::int32_t HostVersion();
+[[nodiscard]] std::int32_t HostVersion();
 
 }  // namespace plugin

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (checks in .clang-tidy) over the product code: every source file of src/,
-# game/, plugin/ and injector/, and every header of those folders (each also on its own,
+# game/, plugin/, injector/ and seam/, and every header of those folders (each also on its own,
 # through the build's header checks of cmake/layers.cmake), compiled as the clang build
 # compiles it (i686-w64-windows-gnu on the MinGW-w64 headers). Prints each finding once and
 # exits non-zero when there is any.
@@ -10,7 +10,7 @@ build="$(realpath -m "${CLANG_BUILD_DIR:-$root/build-clang}")"
 CLANG_BUILD_DIR="$build" "$root/scripts/build_clang.sh" --configure-only
 
 cd "$root"
-mapfile -t sources < <(find src game plugin injector -name '*.cpp' | sort)
+mapfile -t sources < <(find src game plugin injector seam -name '*.cpp' | sort)
 # The header checks that the build has now (a stale one of a removed header may linger).
 mapfile -t header_checks < <(grep -o '"file": "[^"]*/header_check/[^"]*\.hpp\.cpp"' \
                                  "$build/compile_commands.json" | cut -d'"' -f4 | sort -u)
@@ -24,7 +24,7 @@ trap 'rm -rf "$logs"' EXIT
 # The product's headers, by their folder and name only: the build reaches them through links
 # in its own tree (cmake/layers.cmake), which may live outside this one (CLANG_BUILD_DIR).
 # The MinGW-w64 headers are system headers, which clang-tidy never reports.
-header_filter="(^|/)(src|game|plugin|injector)/[^/]+\$"
+header_filter="(^|/)(src|game|plugin|injector|seam)/[^/]+\$"
 
 what="${#sources[@]} files and ${#header_checks[@]} headers"
 

@@ -22,7 +22,7 @@ struct DecimalPrefix {
 };
 
 // Leading white space, an optional sign, then the longest run of digits; the rest is ignored.
-DecimalPrefix ReadDecimalPrefix(const char* text);
+[[nodiscard]] DecimalPrefix ReadDecimalPrefix(const char* text);
 
 // The same, empty unless a number was read.
-std::optional<std::int32_t> ParseDecimalPrefix(const char* text);
+[[nodiscard]] std::optional<std::int32_t> ParseDecimalPrefix(const char* text);

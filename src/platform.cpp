@@ -82,7 +82,7 @@ void SystemPinOwnModule() {
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
 // in between to hide it.
-void* SystemOpenTextFile(const char* path, bool append) {
+FileHandle SystemOpenTextFile(const char* path, bool append) {
     HANDLE file =
         ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                       append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -92,10 +92,10 @@ void* SystemOpenTextFile(const char* path, bool append) {
         ::CloseHandle(file);
         return nullptr;
     }
-    return file;
+    return static_cast<FileHandle>(file);
 }
 
-bool SystemWriteFile(void* file, const char* bytes, std::uint32_t size) {
+bool SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
     // Text mode: each "\n" goes out as CR LF.
     std::string text;
     text.reserve(size);
@@ -117,7 +117,7 @@ bool SystemWriteFile(void* file, const char* bytes, std::uint32_t size) {
     return false;
 }
 
-bool SystemCloseFile(void* file) {
+bool SystemCloseFile(FileHandle file) {
     return ::CloseHandle(file) != FALSE;
 }
 
@@ -205,7 +205,7 @@ const Api& SystemApi() {
     return api;
 }
 
-Api& Platform() {
+Api& ApiSlot() {
     static Api api = SystemApi();
     return api;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "seam/scoped_override.hpp"
+
 // The few system calls the plugin makes, behind one table so that tests can replace any of
 // them (and so make every failure happen on purpose).
 namespace platform {
@@ -15,11 +17,16 @@ constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
 enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
-ErrorCause CauseOf(SystemError error);
+[[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
+
+// A file the system opened for writing. Held and closed by its owner, TextFile
+// (src/text_file.hpp), and by nothing else.
+struct OpenFile;
+using FileHandle = OpenFile*;
 
 // What a path names.
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
@@ -50,11 +57,11 @@ struct Api {
     void (*pinOwnModule)();
     // Output files in text mode, so that each newline reaches the file as CR LF. Created or
     // emptied, or added to at its end (append); null when the file cannot be opened.
-    void* (*openTextFile)(const char* path, bool append);
+    FileHandle (*openTextFile)(const char* path, bool append);
     // All of the bytes reach the file, or none: a failed write is cut back to where it began.
-    bool (*writeFile)(void* file, const char* bytes, std::uint32_t size);
+    bool (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
     // Always releases the file; false when what was written may not all have reached it.
-    bool (*closeFile)(void* file);
+    bool (*closeFile)(FileHandle file);
     // Also a read-only file.
     bool (*removeFile)(const char* path);
     // `to` becomes a copy of `from`, replacing a file of that name.
@@ -63,9 +70,14 @@ struct Api {
     SystemError (*moveFile)(const char* from, const char* to);
 };
 
-// The system's functions unless a test swapped some of them.
-Api& Platform();
+// The system's functions.
 const Api& SystemApi();
+// The table the plugin calls: the system's functions unless an ApiOverride is alive.
+Api& ApiSlot();  // written by ApiOverride only
+inline const Api& Platform() {
+    return ApiSlot();
+}
+using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
 
 // An auto-reset event: the worker sleeps on it, the host's thread only signals it.
 class WakeEvent {
@@ -75,7 +87,7 @@ class WakeEvent {
     WakeEvent(const WakeEvent&) = delete;
     WakeEvent& operator=(const WakeEvent&) = delete;
 
-    bool valid() const { return handle_ != nullptr; }
+    [[nodiscard]] bool valid() const { return handle_ != nullptr; }
     void signal();
     void wait();
 

@@ -59,7 +59,7 @@ std::string PluginLog::Take(const std::string& line) {
 }
 
 bool PluginLog::Write(const std::string& text, bool append) {
-    platform::Api& api = platform::Platform();
+    const platform::Api& api = platform::Platform();
     bool written = false;
     if (append) {
         // A failed line is taken out again by the platform: the earlier lines stay.

@@ -29,12 +29,12 @@ class PluginLog {
     // write; past the size limit the log takes no more lines.
     void Add(const std::string& line);
 
-    bool writable() const;
+    [[nodiscard]] bool writable() const;
 
   private:
     // The text that goes out for `line`, or nothing once the log is full.
     std::string Take(const std::string& line);
-    bool Write(const std::string& text, bool append);
+    [[nodiscard]] bool Write(const std::string& text, bool append);
 
     mutable std::mutex mutex_;
     std::string path_ = kLogPath;

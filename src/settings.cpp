@@ -145,7 +145,7 @@ std::vector<std::string> EntriesBut(const std::string& section, const SettingKey
 // known to be whole: the file is never left cut or empty, whatever fails on the way.
 [[nodiscard]] platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
                                               const char* value) {
-    platform::Api& api = platform::Platform();
+    const platform::Api& api = platform::Platform();
     const std::string copy = SaveCopyPath(path);
     platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
     if (error != platform::kNoError) {

@@ -49,13 +49,13 @@ struct SettingsLoad {
 };
 
 // Writes the default file when none exists, then reads the six keys.
-SettingsLoad LoadSettingsFile(const std::string& path);
+[[nodiscard]] SettingsLoad LoadSettingsFile(const std::string& path);
 
 // Where a write-back prepares the new file before it takes the settings file's place. Never
 // read as the settings; a copy left behind is overwritten by the next write-back.
 std::string SaveCopyPath(const std::string& path);
 
-bool SettingsFileExists(const std::string& path);
+[[nodiscard]] bool SettingsFileExists(const std::string& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();
 // True when the whole default file was written; otherwise the player saw an error box and no

@@ -23,7 +23,7 @@ bool TextFile::Write(const std::string& text) {
 
 bool TextFile::Close() {
     if (handle_ == nullptr) return false;
-    void* const handle = handle_;
+    const platform::FileHandle handle = handle_;
     handle_ = nullptr;
     return platform::Platform().closeFile(handle);
 }

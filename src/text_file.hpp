@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "src/platform.hpp"
+
 // Text files through the platform table; "\n" reaches the file as CR LF.
 
 // An open output file, owned: closed by Close, or else by the destructor.
@@ -16,14 +18,14 @@ class TextFile {
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&&) = delete;
 
-    bool isOpen() const { return handle_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return handle_ != nullptr; }
     // All of `text` reaches the file, or none of it.
     [[nodiscard]] bool Write(const std::string& text);
     // False when what was written may not all have reached the file.
     [[nodiscard]] bool Close();
 
   private:
-    void* handle_;
+    platform::FileHandle handle_;
 };
 
 enum class [[nodiscard]] TextFileWrite{

@@ -48,7 +48,9 @@ TEST(RecolourVehicles, WithoutLocalPlayerThePoolIsNeverRead) {
     FakeHost host(2);
     host.localPlayer = 0;
     host.poolPointer_ = nullptr;  // a read of the pool would fault
-    game::Host().vehiclePoolPointer = nullptr;
+    game::HostInterface noPool = game::HostOverride::Current();
+    noPool.vehiclePoolPointer = nullptr;
+    const game::HostOverride override(noPool);
     RecolourVehicles(127);
     EXPECT_EQ(host.lookups, 1);
 }

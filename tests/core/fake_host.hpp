@@ -15,10 +15,7 @@ class FakeHost {
         : records_(static_cast<std::size_t>(slots > 0 ? slots : 0) * game::kVehicleRecordSize),
           flags_(static_cast<std::size_t>(slots > 0 ? slots : 0), 0) {
         pool_ = {records_.data(), flags_.data(), slots};
-        instance_ = this;
-        game::Host() = {&FindLocalPlayer, &ShowHelpText, &poolPointer_};
     }
-    ~FakeHost() { game::Host() = saved_; }
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 
@@ -37,14 +34,15 @@ class FakeHost {
 
   private:
     static std::int32_t FindLocalPlayer(std::int32_t id) {
-        ++instance_->lookups;
-        instance_->lastLookupThread = ::GetCurrentThreadId();
-        return id == -1 ? instance_->localPlayer : 0;
+        FakeHost& host = game::HostOverride::FakeInUse<FakeHost>();
+        ++host.lookups;
+        host.lastLookupThread = ::GetCurrentThreadId();
+        return id == -1 ? host.localPlayer : 0;
     }
     static std::int32_t ShowHelpText(const char*, std::int32_t, std::int32_t, std::int32_t) {
         return 0;
     }
 
-    game::HostInterface saved_ = game::Host();
-    static inline FakeHost* instance_ = nullptr;
+    // Last, so that the host table points at members already made, and is restored first.
+    game::HostOverride override_{{&FindLocalPlayer, &ShowHelpText, &poolPointer_}, *this};
 };

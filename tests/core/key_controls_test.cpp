@@ -22,29 +22,6 @@ constexpr platform::SystemError kSharingViolation = 32;
 
 class KeyControls : public ::testing::Test {
   protected:
-    KeyControls() {
-        instance_ = this;
-        platform::Api& api = platform::Platform();
-        api.getKeyState = &KeyState;
-        // The write-back's own write, into its copy of the file; failing as another
-        // program's lock makes it fail.
-        api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) -> platform::SystemError {
-            instance_->writes.push_back(std::string(section) + "/" + key + "=" + value + " " +
-                                        file);
-            if (!instance_->writeSucceeds) return kSharingViolation;
-            return platform::SystemApi().writeProfileString(section, key, value, file);
-        };
-        game::Host().showHelpText = [](const char* text, std::int32_t, std::int32_t, std::int32_t) {
-            instance_->helps.push_back(text);
-            return 0;
-        };
-    }
-    ~KeyControls() override {
-        platform::Platform() = platform::SystemApi();
-        game::Host() = savedHost_;
-    }
-
     // One frame with these keys down, then one with all keys up.
     void Press(std::set<int> keys) {
         down = std::move(keys);
@@ -61,13 +38,35 @@ class KeyControls : public ::testing::Test {
     std::vector<std::string> helps;
 
   private:
-    // With the system function's calling convention, as the platform table holds it.
-    static std::int16_t WINAPI KeyState(int key) {
-        return instance_->down.count(key) != 0 ? -128 : 0;
+    static KeyControls& Test() { return platform::ApiOverride::FakeInUse<KeyControls>(); }
+
+    static platform::Api TestApi() {
+        platform::Api api = platform::ApiOverride::Current();
+        api.getKeyState = &KeyState;
+        // The write-back's own write, into its copy of the file; failing as another
+        // program's lock makes it fail.
+        api.writeProfileString = [](const char* section, const char* key, const char* value,
+                                    const char* file) -> platform::SystemError {
+            Test().writes.push_back(std::string(section) + "/" + key + "=" + value + " " + file);
+            if (!Test().writeSucceeds) return kSharingViolation;
+            return platform::SystemApi().writeProfileString(section, key, value, file);
+        };
+        return api;
+    }
+    static game::HostInterface TestHost() {
+        game::HostInterface host = game::HostOverride::Current();
+        host.showHelpText = [](const char* text, std::int32_t, std::int32_t, std::int32_t) {
+            game::HostOverride::FakeInUse<KeyControls>().helps.push_back(text);
+            return 0;
+        };
+        return host;
     }
 
-    game::HostInterface savedHost_ = game::Host();
-    static inline KeyControls* instance_ = nullptr;
+    // With the system function's calling convention, as the platform table holds it.
+    static std::int16_t WINAPI KeyState(int key) { return Test().down.count(key) != 0 ? -128 : 0; }
+
+    platform::ApiOverride api_{TestApi(), *this};
+    game::HostOverride host_{TestHost(), *this};
 };
 
 TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {

@@ -23,7 +23,8 @@ inline SettingsValues LoadSettingsHere() {
             plugin.keyAdd,  plugin.keySub,  plugin.keyToggle};
 }
 
-// While alive, error boxes are recorded instead of shown; the system's calls come back after.
+// While alive, error boxes are recorded instead of shown; the table in use before comes back
+// after, with whatever else a test replaced in it.
 class MessageBoxRecorder {
   public:
     struct Call {
@@ -32,21 +33,20 @@ class MessageBoxRecorder {
         std::uint32_t flags;
     };
 
-    MessageBoxRecorder() {
-        calls().clear();
-        platform::Platform().messageBox = Record;
-    }
-    ~MessageBoxRecorder() { platform::Platform() = platform::SystemApi(); }
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
+    // The boxes of the recorder alive now.
     static std::vector<Call>& calls() {
-        static std::vector<Call> recorded;
-        return recorded;
+        return platform::ApiOverride::FakeInUse<MessageBoxRecorder>().calls_;
     }
 
   private:
-    static void Record(const char* text, const char* caption, std::uint32_t flags) {
-        calls().push_back({text, caption, flags});
+    static platform::Api Recording() {
+        platform::Api api = platform::ApiOverride::Current();
+        api.messageBox = [](const char* text, const char* caption, std::uint32_t flags) {
+            calls().push_back({text, caption, flags});
+        };
+        return api;
     }
+
+    std::vector<Call> calls_;
+    platform::ApiOverride override_{Recording(), *this};
 };

@@ -84,29 +84,34 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
 // before the pass returns: that nested serve must find nothing to do.
 class ReentrantHost {
   public:
-    explicit ReentrantHost(MainThreadPass& pass) : host_(1) {
-        pass_ = &pass;
-        game::Host().findLocalPlayer = &FindLocalPlayer;
-    }
+    explicit ReentrantHost(MainThreadPass& pass) : pass_(pass), host_(1) {}
     int lookups() const { return lookups_; }
     std::uint8_t colour() const { return host_.colour(0, 0); }
 
   private:
+    // The fake host's table with this lookup.
+    static game::HostInterface WithLookup() {
+        game::HostInterface host = game::HostOverride::Current();
+        host.findLocalPlayer = &FindLocalPlayer;
+        return host;
+    }
     static std::int32_t FindLocalPlayer(std::int32_t) {
-        ++lookups_;
+        ReentrantHost& self = game::HostOverride::FakeInUse<ReentrantHost>();
+        ++self.lookups_;
         // One level deep: a serve that ran the pass again would otherwise recurse for ever.
-        if (!nested_) {
-            nested_ = true;
-            pass_->Serve();
-            nested_ = false;
+        if (!self.nested_) {
+            self.nested_ = true;
+            self.pass_.Serve();
+            self.nested_ = false;
         }
         return 1;
     }
 
-    FakeHost host_;  // restores the host table when done
-    static inline MainThreadPass* pass_ = nullptr;
-    static inline std::atomic<int> lookups_{0};
-    static inline bool nested_ = false;
+    MainThreadPass& pass_;
+    FakeHost host_;
+    std::atomic<int> lookups_{0};
+    bool nested_ = false;
+    game::HostOverride override_{WithLookup(), *this};  // after host_, restored before it
 };
 
 TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {

@@ -257,34 +257,35 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         failing = c.failing;
-        platform::Api& api = platform::Platform();
-        api.openTextFile = [](const char* path, bool append) -> void* {
-            return failing == kOpen ? nullptr : platform::SystemApi().openTextFile(path, append);
-        };
-        // Half the bytes reach the file, as on a disk that fills up.
-        api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
-            if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
-            platform::SystemApi().writeFile(file, bytes, size / 2);
-            return false;
-        };
-        api.closeFile = [](void* file) {
-            return platform::SystemApi().closeFile(file) && failing != kClose;
-        };
-        MessageBoxRecorder::calls().clear();
+        {
+            platform::Api api = platform::ApiOverride::Current();
+            api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
+                return failing == kOpen ? nullptr
+                                        : platform::SystemApi().openTextFile(path, append);
+            };
+            // Half the bytes reach the file, as on a disk that fills up.
+            api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
+                if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
+                platform::SystemApi().writeFile(file, bytes, size / 2);
+                return false;
+            };
+            api.closeFile = [](platform::FileHandle file) {
+                return platform::SystemApi().closeFile(file) && failing != kClose;
+            };
+            const platform::ApiOverride failingFiles(api);
+            MessageBoxRecorder::calls().clear();
 
-        const SettingsLoad load = LoadSettingsFile(kSettingsPath);
-        EXPECT_EQ(load.file, SettingsFileState::kNotWritten);
-        EXPECT_EQ(load.values, kDefaultSettings);
-        ASSERT_EQ(messageBoxes().size(), 1u);
-        EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
-        EXPECT_EQ(messageBoxes()[0].caption, "Error");
-        EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
-        EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+            const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+            EXPECT_EQ(load.file, SettingsFileState::kNotWritten);
+            EXPECT_EQ(load.values, kDefaultSettings);
+            ASSERT_EQ(messageBoxes().size(), 1u);
+            EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
+            EXPECT_EQ(messageBoxes()[0].caption, "Error");
+            EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
+            EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+        }
 
         // The next start, with a working disk.
-        api.openTextFile = platform::SystemApi().openTextFile;
-        api.writeFile = platform::SystemApi().writeFile;
-        api.closeFile = platform::SystemApi().closeFile;
         EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kWrittenFresh);
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
         EXPECT_EQ(messageBoxes().size(), 1u);
@@ -317,35 +318,40 @@ class SettingsWriteBack : public ::testing::Test {
   protected:
     enum Step { kNone, kCopy, kWrite, kWriteCut, kMove };
 
-    SettingsWriteBack() {
-        failing_ = kNone;
-        platform::Api& api = platform::Platform();
+    static constexpr platform::SystemError kAccessDenied = 5;
+    static constexpr platform::SystemError kSharingViolation = 32;
+    static constexpr platform::SystemError kDiskFull = 112;
+    Step failing_ = kNone;
+    TempCurrentDirectory dir;
+
+  private:
+    static Step Failing() { return platform::ApiOverride::FakeInUse<SettingsWriteBack>().failing_; }
+
+    static platform::Api FailingSteps() {
+        platform::Api api = platform::ApiOverride::Current();
         api.copyFile = [](const char* from, const char* to) {
-            return failing_ == kCopy ? kSharingViolation : platform::SystemApi().copyFile(from, to);
+            return Failing() == kCopy ? kSharingViolation
+                                      : platform::SystemApi().copyFile(from, to);
         };
         api.writeProfileString = [](const char* section, const char* key, const char* value,
                                     const char* file) -> platform::SystemError {
-            if (failing_ == kWrite) return kDiskFull;
+            if (Failing() == kWrite) return kDiskFull;
             const platform::SystemError error =
                 platform::SystemApi().writeProfileString(section, key, value, file);
             // As a writer on a full disk can: success reported, the file cut short.
-            if (failing_ == kWriteCut) {
+            if (Failing() == kWriteCut) {
                 const std::string whole = ReadWholeFile(file).value_or("");
                 WriteWholeFile(file, whole.substr(0, whole.size() - 4));
             }
             return error;
         };
         api.moveFile = [](const char* from, const char* to) {
-            return failing_ == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
+            return Failing() == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
         };
+        return api;
     }
-    ~SettingsWriteBack() override { platform::Platform() = platform::SystemApi(); }
 
-    static constexpr platform::SystemError kAccessDenied = 5;
-    static constexpr platform::SystemError kSharingViolation = 32;
-    static constexpr platform::SystemError kDiskFull = 112;
-    static inline Step failing_ = kNone;
-    TempCurrentDirectory dir;
+    platform::ApiOverride override_{FailingSteps(), *this};
 };
 
 TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
@@ -381,8 +387,9 @@ TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
     const std::string before =
         "[CHROMYX]\r\nENABLE=false\r\n[KEYCODES]\r\nTOGGLE=84\r\n[X]\r\nY=1\r\n";
     WriteWholeFile("ChromyxCars.ini", before);
-    platform::Platform().writeProfileString = [](const char* section, const char* key,
-                                                 const char* value, const char* file) {
+    platform::Api api = platform::ApiOverride::Current();
+    api.writeProfileString = [](const char* section, const char* key, const char* value,
+                                const char* file) {
         const platform::SystemError error =
             platform::SystemApi().writeProfileString(section, key, value, file);
         std::string whole = ReadWholeFile(file).value_or("");
@@ -390,6 +397,7 @@ TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
         WriteWholeFile(file, whole);
         return error;
     };
+    const platform::ApiOverride droppingKey(api);
     EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNotWrittenWhole);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), before);
 }

@@ -299,22 +299,6 @@ TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
 // The platform's file calls, counted and made to fail on request.
 class LogFile : public ::testing::Test {
   protected:
-    LogFile() {
-        instance_ = this;
-        platform::Api& api = platform::Platform();
-        api.openTextFile = [](const char* path, bool append) -> void* {
-            ++instance_->opens;
-            if (instance_->failOpen) return nullptr;
-            return platform::SystemApi().openTextFile(path, append);
-        };
-        api.writeFile = [](void* file, const char* bytes, std::uint32_t size) {
-            if (!instance_->failWrite) return platform::SystemApi().writeFile(file, bytes, size);
-            platform::SystemApi().writeFile(file, bytes, size / 2);
-            return false;
-        };
-    }
-    ~LogFile() override { platform::Platform() = platform::SystemApi(); }
-
     static std::string Log() { return support::ReadWholeFile("ChromyxCars.log").value_or(""); }
 
     TempCurrentDirectory dir;
@@ -324,7 +308,24 @@ class LogFile : public ::testing::Test {
     bool failWrite = false;
 
   private:
-    static inline LogFile* instance_ = nullptr;
+    static LogFile& Test() { return platform::ApiOverride::FakeInUse<LogFile>(); }
+
+    static platform::Api CountedFiles() {
+        platform::Api api = platform::ApiOverride::Current();
+        api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
+            ++Test().opens;
+            if (Test().failOpen) return nullptr;
+            return platform::SystemApi().openTextFile(path, append);
+        };
+        api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
+            if (!Test().failWrite) return platform::SystemApi().writeFile(file, bytes, size);
+            platform::SystemApi().writeFile(file, bytes, size / 2);
+            return false;
+        };
+        return api;
+    }
+
+    platform::ApiOverride override_{CountedFiles(), *this};
 };
 
 TEST_F(LogFile, EachStartReplacesTheFileAndFailuresAddLines) {

@@ -27,7 +27,7 @@ struct FlushCall {
 
 // Records every platform call of the hooking code and passes it on to the real platform,
 // unless told to fail protection changes or to report another module base. Installed for
-// its lifetime; one at a time.
+// its lifetime.
 class FakeOs {
   public:
     FakeOs();
@@ -45,5 +45,5 @@ class FakeOs {
     int moduleBaseQueries = 0;
 
   private:
-    injector::os_layer previous_;
+    injector::os_override override_;
 };
