@@ -158,11 +158,9 @@ class function_hooker_manager : private Guard {
 
     // Entered by the host's own code: no exception may leave it. If a hook throws, the host
     // still gets the original callee's result, calling the callee here if the chain had not.
-    static Ret call_hooks() noexcept {
-        function_hooker_manager* const manager = live;
-        if (manager == nullptr) return Ret{};
-        return manager->run_pass();
-    }
+    // Defined below the class, not in it: a user may build the code of every pass in a unit of
+    // its own (an explicit instantiation) while the rest is built where it is used.
+    static Ret call_hooks() noexcept;
 
   private:
     struct entry_type {
@@ -310,5 +308,12 @@ class function_hooker_manager : private Guard {
     // The running pass's record; written only on the hooks' thread.
     std::atomic<pass_record*> current_pass{nullptr};
 };
+
+template <class Guard, class HookerBase, class Ret, class... Args>
+Ret function_hooker_manager<Guard, HookerBase, Ret, Args...>::call_hooks() noexcept {
+    function_hooker_manager* const manager = live;
+    if (manager == nullptr) return Ret{};
+    return manager->run_pass();
+}
 
 }  // namespace injector

@@ -38,6 +38,7 @@ class BaseEventI {
     // A list, not a vector: adding a handler never moves the ones a dispatch may be running.
     using HandlerList = std::list<Handler>;
     using NextCall = std::function<void*()>;
+    using HookFunctor = std::function<void*(NextCall)>;
 
     BaseEventI() = default;
     BaseEventI(const BaseEventI&) = delete;
@@ -49,17 +50,10 @@ class BaseEventI {
     // The host builds the reference list names, in its order: what the event serves.
     static constexpr auto ServedBuilds() { return ListVersions(Refs{}); }
 
-    // list must be this event's before or after.
-    void AddHandler(HandlerList& list, const Handler& handler) {
-        if (!handler) return;
-        if (IsDuplicate(list, handler)) return;
-        if (!patched) {
-            // Set first: the patching runs once, whatever its outcome.
-            patched = true;
-            PatchAll(Refs{});
-        }
-        list.push_back(handler);
-    }
+    // list must be this event's before or after. Defined below the class, like MakeHook: it runs
+    // once, at start-up, while the hook MakeHook makes runs every frame, so a user can build the
+    // two in units of their own (explicit instantiations), for size and for speed.
+    void AddHandler(HandlerList& list, const Handler& handler);
 
     // The callee's result reaches the host unchanged, whatever the handlers do. The callable is
     // the one the hook was handed, used where it lies: no copy or move on the frame path.
@@ -122,7 +116,7 @@ class BaseEventI {
     void PatchAll(RefList<Address, Version, Extra1, Extra2, Extra3, Rest...>) {
         if (HostVersion() == Version) {
             Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()> local(0);
-            local.attach([this](const NextCall& next) { return Dispatch(next); });
+            local.attach(MakeHook());
             hookOutcome = local.outcome();
             // The kept copy takes the hook over; the local one may go. A refused attach left
             // nothing to keep.
@@ -135,8 +129,32 @@ class BaseEventI {
 
     void PatchAll(RefList<>) {}
 
+    // The hook the call site runs: the dispatch, with the callable it was handed.
+    HookFunctor MakeHook();
+
     bool hooked = false;
     injector::attach_outcome hookOutcome = injector::attach_outcome::not_tried;
 };
+
+template <template <class, std::uint32_t, class> class Hooker, class Refs, class Pick,
+          class Prototype>
+void BaseEventI<Hooker, Refs, Pick, Prototype>::AddHandler(HandlerList& list,
+                                                           const Handler& handler) {
+    if (!handler) return;
+    if (IsDuplicate(list, handler)) return;
+    if (!patched) {
+        // Set first: the patching runs once, whatever its outcome.
+        patched = true;
+        PatchAll(Refs{});
+    }
+    list.push_back(handler);
+}
+
+template <template <class, std::uint32_t, class> class Hooker, class Refs, class Pick,
+          class Prototype>
+typename BaseEventI<Hooker, Refs, Pick, Prototype>::HookFunctor
+BaseEventI<Hooker, Refs, Pick, Prototype>::MakeHook() {
+    return [this](const NextCall& next) { return Dispatch(next); };
+}
 
 }  // namespace plugin

@@ -1,6 +1,10 @@
 #include "plugin/host_tick_event.hpp"
 
+template void* plugin::HostTickHooker::manager_type::call_hooks() noexcept;
+
 namespace plugin {
+
+template HostTickEvent::HookFunctor HostTickEvent::MakeHook();
 
 HostTickEvent& hostTickEvent() {
     static HostTickEvent event;
