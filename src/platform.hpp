@@ -67,20 +67,4 @@ struct Api {
 Api& Platform();
 const Api& SystemApi();
 
-// An auto-reset event: the worker sleeps on it, the host's thread only signals it.
-class WakeEvent {
-  public:
-    WakeEvent();
-    ~WakeEvent();
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-
-    bool valid() const { return handle_ != nullptr; }
-    void signal();
-    void wait();
-
-  private:
-    void* handle_;
-};
-
 }  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "src/main_thread_pass.hpp"
+#include "src/pause.hpp"
+
+class ChromyxCars;
+
+// The colour worker: a thread of its own that, for as long as the process lives, recolours
+// every live vehicle once a pass while cycling is on, moves the colour number on and pauses the
+// plugin's delay. Made of: the loop below; its schedule (src/pass_schedule.hpp) and pause
+// (src/pause.hpp); the hand-off that runs each pass on the host's thread
+// (src/main_thread_pass.hpp); the pass itself (src/colour_pass.hpp). Before its first pass it
+// writes the start-up log, so that the loader's thread never waits for the file.
+class ColourWorker {
+  public:
+    // Runs one pass with `colour`, or none where no one can run it. True when the pass ran on
+    // the host's thread through `handOff`: the worker then times its pauses from the host's
+    // frames.
+    using PassRunner = bool (*)(MainThreadPass& handOff, std::uint8_t colour);
+    // The monotonic clock in nanoseconds, and a sleep of whole milliseconds.
+    using Clock = std::function<std::int64_t()>;
+    using Sleep = std::function<void(std::uint32_t milliseconds)>;
+
+    // The product's pass: on the host's thread at its next frame, where the host cannot be
+    // changing its pool at the same time; none while the host's frames do not reach us.
+    static bool PassOnHostThread(MainThreadPass& handOff, std::uint8_t colour);
+
+    explicit ColourWorker(PassRunner runPass = PassOnHostThread, Clock now = SteadyNowNanos,
+                          Sleep sleepMs = PlatformSleep);
+
+    // Starts the thread that runs cars.RunColourCycle() and lets it go. Throws the standard
+    // library's system error when the thread cannot be created.
+    static void Start(ChromyxCars& cars);
+    // The thread's body: the start-up log, then passes for ever.
+    [[noreturn]] void Run(ChromyxCars& cars);
+
+    // Set before the worker starts: only a host whose frames reach us can serve a pass.
+    void SetHostFramesServed(bool served) { handOff_.SetServed(served); }
+    // Host's main thread, once per frame; nothing asked is one load.
+    void ServeHostFrame() { handOff_.Serve(); }
+
+  private:
+    static void PlatformSleep(std::uint32_t milliseconds);
+
+    MainThreadPass handOff_;
+    PassRunner runPass_;
+    Clock now_;
+    Sleep sleepMs_;
+};

@@ -1,0 +1,18 @@
+// The plugin with its colour pass on the worker thread itself, racing the host's own changes
+// to its pool: the churn test shows what the hand-off to the host's thread protects against.
+#include <cstdint>
+
+#include "src/chromyx_cars.hpp"
+#include "src/colour_pass.hpp"
+
+namespace {
+
+bool PassOnWorkerThread(MainThreadPass& /*handOff*/, std::uint8_t colour) {
+    RecolourVehicles(colour);
+    return false;  // no host frame followed: the worker keeps its own pace
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): constructing it starts it
+ChromyxCars theChromyxCars{PassOnWorkerThread};
