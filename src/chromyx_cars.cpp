@@ -1,6 +1,7 @@
 #include "src/chromyx_cars.hpp"
 
 #include <string>
+#include <utility>
 
 #include "injector/contained.hpp"
 #include "src/host_tick_handlers.hpp"
@@ -17,7 +18,7 @@ std::string FullPath(const char* name) {
 
 }  // namespace
 
-ChromyxCars::ChromyxCars(ColourWorker::PassRunner runPass) : worker(runPass) {
+ChromyxCars::ChromyxCars(ColourWorker::PassRunner runPass) : worker(std::move(runPass)) {
     // This runs inside the loader's call into the library: nothing may escape into the host,
     // and a step that fails must not stop the ones after it.
     using injector::contained;

@@ -34,7 +34,7 @@ void ColourWorker::PlatformSleep(std::uint32_t milliseconds) {
 }
 
 ColourWorker::ColourWorker(PassRunner runPass, Clock now, Sleep sleepMs)
-    : runPass_(runPass), now_(std::move(now)), sleepMs_(std::move(sleepMs)) {}
+    : runPass_(std::move(runPass)), now_(std::move(now)), sleepMs_(std::move(sleepMs)) {}
 
 void ColourWorker::Start(ChromyxCars& cars) {
     std::thread(&ChromyxCars::RunColourCycle, &cars).detach();

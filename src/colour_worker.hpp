@@ -19,7 +19,7 @@ class ColourWorker {
     // Runs one pass with `colour`, or none where no one can run it. True when the pass ran on
     // the host's thread through `handOff`: the worker then times its pauses from the host's
     // frames.
-    using PassRunner = bool (*)(MainThreadPass& handOff, std::uint8_t colour);
+    using PassRunner = std::function<bool(MainThreadPass& handOff, std::uint8_t colour)>;
     // The monotonic clock in nanoseconds, and a sleep of whole milliseconds.
     using Clock = std::function<std::int64_t()>;
     using Sleep = std::function<void(std::uint32_t milliseconds)>;
