@@ -10,8 +10,8 @@ class ChromyxCars;
 
 // The colour worker: a thread of its own that, for as long as the process lives, recolours
 // every live vehicle once a pass while cycling is on, moves the colour number on and pauses the
-// plugin's delay. Made of: the loop below; its schedule (src/pass_schedule.hpp) and pause
-// (src/pause.hpp); the hand-off that runs each pass on the host's thread
+// plugin's delay. Made of: its loop (colour_worker.cpp); its schedule (src/pass_schedule.hpp)
+// and pause (src/pause.hpp); the hand-off that runs each pass on the host's thread
 // (src/main_thread_pass.hpp); the pass itself (src/colour_pass.hpp). Before its first pass it
 // writes the start-up log, so that the loader's thread never waits for the file.
 class ColourWorker {
