@@ -1,7 +1,6 @@
 #include "src/chromyx_cars.hpp"
 
 #include <string>
-#include <utility>
 
 #include "injector/contained.hpp"
 #include "src/host_tick_handlers.hpp"
@@ -18,7 +17,7 @@ std::string FullPath(const char* name) {
 
 }  // namespace
 
-ChromyxCars::ChromyxCars(ColourWorker::PassRunner runPass) : worker(std::move(runPass)) {
+ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams) {
     // This runs inside the loader's call into the library: nothing may escape into the host,
     // and a step that fails must not stop the ones after it.
     using injector::contained;

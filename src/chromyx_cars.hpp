@@ -14,9 +14,9 @@
 class ChromyxCars {
   public:
     // Loads the settings, hooks the host's frame and starts the colour worker.
-    ChromyxCars() : ChromyxCars(ColourWorker::PassOnHostThread) {}
-    // The same, with the worker's passes run by `runPass`.
-    explicit ChromyxCars(ColourWorker::PassRunner runPass);
+    ChromyxCars() : ChromyxCars(ColourWorker::HostSeams()) {}
+    // The same, with the worker's passes, clock and sleep those of `workerSeams`.
+    explicit ChromyxCars(ColourWorker::Seams& workerSeams);
     // Only the fields' initial values: nothing loaded, hooked or started (tests, benchmarks).
     struct NotStarted {};
     explicit ChromyxCars(NotStarted) {}

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "src/main_thread_pass.hpp"
-#include "src/pause.hpp"
 
 class ChromyxCars;
 
@@ -16,20 +14,32 @@ class ChromyxCars;
 // writes the start-up log, so that the loader's thread never waits for the file.
 class ColourWorker {
   public:
-    // Runs one pass with `colour`, or none where no one can run it. True when the pass ran on
-    // the host's thread through `handOff`: the worker then times its pauses from the host's
-    // frames.
-    using PassRunner = std::function<bool(MainThreadPass& handOff, std::uint8_t colour)>;
-    // The monotonic clock in nanoseconds, and a sleep of whole milliseconds.
-    using Clock = std::function<std::int64_t()>;
-    using Sleep = std::function<void(std::uint32_t milliseconds)>;
+    // What the loop reaches beyond itself: how a pass runs, the clock and the sleep. These are
+    // the product's; a test overrides what it needs (the worker-thread plugin variant, the
+    // loop's tests).
+    class Seams {
+      public:
+        Seams() = default;
+        Seams(const Seams&) = delete;
+        Seams& operator=(const Seams&) = delete;
+        Seams(Seams&&) = delete;
+        Seams& operator=(Seams&&) = delete;
+        virtual ~Seams() = default;
 
-    // The product's pass: on the host's thread at its next frame, where the host cannot be
-    // changing its pool at the same time; none while the host's frames do not reach us.
-    static bool PassOnHostThread(MainThreadPass& handOff, std::uint8_t colour);
+        // Runs one pass with `colour`: on the host's thread at its next frame, where the host
+        // cannot be changing its pool at the same time; none while the host's frames do not
+        // reach us. True when the pass ran on the host's thread through `handOff`: the worker
+        // then times its pauses from the host's frames.
+        virtual bool RunPass(MainThreadPass& handOff, std::uint8_t colour);
+        // The monotonic clock in nanoseconds: the steady clock.
+        virtual std::int64_t Now();
+        // Sleeps whole milliseconds: the platform's sleep.
+        virtual void SleepMs(std::uint32_t milliseconds);
+    };
+    // The product's, for the life of the process.
+    static Seams& HostSeams();
 
-    explicit ColourWorker(PassRunner runPass = PassOnHostThread, Clock now = SteadyNowNanos,
-                          Sleep sleepMs = PlatformSleep);
+    explicit ColourWorker(Seams& seams = HostSeams()) : seams_(seams) {}
 
     // Starts the thread that runs cars.RunColourCycle() and lets it go. Throws the standard
     // library's system error when the thread cannot be created.
@@ -43,10 +53,6 @@ class ColourWorker {
     void ServeHostFrame() { handOff_.Serve(); }
 
   private:
-    static void PlatformSleep(std::uint32_t milliseconds);
-
     MainThreadPass handOff_;
-    PassRunner runPass_;
-    Clock now_;
-    Sleep sleepMs_;
+    Seams& seams_;
 };

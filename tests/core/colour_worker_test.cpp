@@ -20,24 +20,26 @@ constexpr std::int64_t kMs = 1000000;
 
 struct EnoughSleeps {};
 
-class ColourWorkerLoop : public ::testing::Test {
+// Passes run nowhere (no host frames follow), as in a host whose frames never reach the plugin.
+class ColourWorkerLoop : public ::testing::Test, public ColourWorker::Seams {
   protected:
-    // Runs the worker on `cars` until it has slept `sleepCount` times. Passes run nowhere
-    // (no host frames follow), as in a host whose frames never reach the plugin.
+    // Runs the worker on `cars` until it has slept `sleepCount` times.
     void Run(std::size_t sleepCount) {
-        ColourWorker worker(
-            [this](MainThreadPass& /*handOff*/, std::uint8_t colour) {
-                passes.push_back({colour, now});
-                if (atPass) atPass();
-                return false;
-            },
-            [this] { return now; },
-            [this, sleepCount](std::uint32_t ms) {
-                sleeps.push_back(ms);
-                now += ms * kMs;
-                if (sleeps.size() == sleepCount) throw EnoughSleeps{};
-            });
+        sleepsToRun_ = sleepCount;
+        ColourWorker worker(*this);
         EXPECT_THROW(worker.Run(cars), EnoughSleeps);
+    }
+
+    bool RunPass(MainThreadPass& /*handOff*/, std::uint8_t colour) override {
+        passes.push_back({colour, now});
+        if (atPass) atPass();
+        return false;
+    }
+    std::int64_t Now() override { return now; }
+    void SleepMs(std::uint32_t milliseconds) override {
+        sleeps.push_back(milliseconds);
+        now += milliseconds * kMs;
+        if (sleeps.size() == sleepsToRun_) throw EnoughSleeps{};
     }
 
     struct Pass {
@@ -49,6 +51,9 @@ class ColourWorkerLoop : public ::testing::Test {
     std::vector<Pass> passes;
     std::vector<std::uint32_t> sleeps;
     std::function<void()> atPass;  // called in each pass
+
+  private:
+    std::size_t sleepsToRun_ = 0;
 };
 
 TEST_F(ColourWorkerLoop, EachPassWritesTheNumberThenAdvancesItThroughTheCycle) {

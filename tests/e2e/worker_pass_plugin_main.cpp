@@ -7,12 +7,18 @@
 
 namespace {
 
-bool PassOnWorkerThread(MainThreadPass& /*handOff*/, std::uint8_t colour) {
-    RecolourVehicles(colour);
-    return false;  // no host frame followed: the worker keeps its own pace
-}
+class PassOnWorkerThread : public ColourWorker::Seams {
+  public:
+    bool RunPass(MainThreadPass& /*handOff*/, std::uint8_t colour) override {
+        RecolourVehicles(colour);
+        return false;  // no host frame followed: the worker keeps its own pace
+    }
+};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the worker's, for ever
+PassOnWorkerThread passOnWorkerThread;
 
 }  // namespace
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): constructing it starts it
-ChromyxCars theChromyxCars{PassOnWorkerThread};
+ChromyxCars theChromyxCars{passOnWorkerThread};
