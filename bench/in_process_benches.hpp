@@ -22,7 +22,8 @@ void RunCallHooksBench(Results& results);
 // RecolourVehicles over all-live pools against a plain loop storing the same bytes: the cost
 // of a pass at the host's pool size, and the walk's overhead on a memory-bound pool.
 void RunPassBench(Results& results);
-// PauseFor with the steady clock and Sleep: the actual pause against the one asked for.
+// The worker's pause (its schedule and PauseUntil) with the steady clock and Sleep: the actual
+// pause against the one asked for.
 void RunPauseBench(Results& results);
 
 // LoadLibraryA of the stripped plugin in fresh host processes, with and without a settings

@@ -1,22 +1,16 @@
 #include <windows.h>
 
-#include <chrono>
 #include <vector>
 
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
+#include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
 
 namespace bench {
 namespace {
 
-// The clock and the sleep the worker uses.
-std::int64_t SteadyNowNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
+// The sleep the worker uses; its clock is SteadyNowNanos.
 void SystemSleep(std::uint32_t milliseconds) {
     Sleep(milliseconds);
 }
@@ -35,8 +29,11 @@ void RunPauseBench(Results& results) {
     for (const Case pauseCase : {Case{1, 40}, Case{10, 20}, Case{250, 4}}) {
         std::vector<double> actualMs;
         for (int sample = 0; sample < pauseCase.samples; ++sample) {
+            // The worker's pause after a pass that came back at `start`.
             const std::int64_t start = SteadyNowNanos();
-            PauseFor(pauseCase.delayMs, SteadyNowNanos, SystemSleep);
+            PassSchedule schedule(start);
+            schedule.Advance(pauseCase.delayMs, start);
+            PauseUntil(schedule.due(), SteadyNowNanos, SystemSleep);
             const std::int64_t took = SteadyNowNanos() - start;
             if (took < static_cast<std::int64_t>(pauseCase.delayMs) * 1000000) ++early;
             actualMs.push_back(static_cast<double>(took) / 1e6);

@@ -1,13 +1,11 @@
 #include "src/chromyx_cars.hpp"
 
-#include <functional>
-#include <thread>
-#include <utility>
+#include <string>
 
-#include "plugin/host_tick_event.hpp"
+#include "injector/contained.hpp"
+#include "src/host_tick_handlers.hpp"
 #include "src/platform.hpp"
 #include "src/settings.hpp"
-#include "src/startup_log.hpp"
 
 namespace {
 
@@ -19,81 +17,42 @@ std::string FullPath(const char* name) {
 
 }  // namespace
 
-ChromyxCars::ChromyxCars() {
+ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams) {
     // This runs inside the loader's call into the library: nothing may escape into the host,
     // and a step that fails must not stop the ones after it.
-    try {
-        platform::Platform().pinOwnModule();  // the worker and the hooked call run our code
-    } catch (...) {
-    }
-    try {
+    using injector::contained;
+    // The worker and the hooked call run our code.
+    contained([] { platform::Platform().pinOwnModule(); });
+    contained([this] {
         // Removes the previous start's log now: the host may end before the worker runs.
-        log.Begin(FullPath(kLogPath));
-    } catch (...) {
-    }
-    try {
-        LoadSettings();
-    } catch (...) {
-    }
-    try {
-        RegisterHostTickHandlers();
-    } catch (...) {
-    }
+        startup.logPath = FullPath(kLogPath);
+        log.Begin(startup.logPath);
+    });
+    contained([this] { LoadSettings(); });
+    contained([this] { RegisterHostTickHandlers(*this); });
     // The log is composed here but written by the worker before its first pass: the file's
     // creation costs more than the rest of the start-up, and the loader's thread need not wait.
-    try {
-        startupLogText_ = ComposeStartupLog(true);
-    } catch (...) {
-    }
-    try {
-        StartWorker();
-    } catch (...) {
-        cyclingUnavailable = true;
-    }
-    if (cyclingUnavailable) {
-        try {
-            static_cast<void>(log.Start(ComposeStartupLog(false)));
-        } catch (...) {
-        }
+    startup.logText = contained([this] { return startup.Compose(); }, std::string());
+    const bool started = contained(
+        [this] {
+            ColourWorker::Start(*this);
+            return true;
+        },
+        false);
+    if (!started) {
+        startup.cyclingUnavailable = true;
+        contained([this] { static_cast<void>(log.Start(startup.Compose())); });
     }
 }
 
 void ChromyxCars::LoadSettings() {
-    settingsPath_ = FullPath(kSettingsPath);
-    settingsLoad_ = LoadSettingsFile(settingsPath_);
-    UseSettings(settingsLoad_.values);
-}
-
-void ChromyxCars::UseSettings(const SettingsValues& values) {
+    startup.settingsPath = FullPath(kSettingsPath);
+    startup.settingsLoad = LoadSettingsFile(startup.settingsPath);
+    const SettingsValues& values = startup.settingsLoad.values;
     enabled = values.enabled;
     delayMs = values.delayMs;
     keyIndex = values.keyIndex;
     keyAdd = values.keyAdd;
     keySub = values.keySub;
     keyToggle = values.keyToggle;
-}
-
-std::string ChromyxCars::ComposeStartupLog(bool workerStarted) {
-    StartupFacts facts;
-    facts.hostBuild = plugin::HostVersion();
-    facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
-    facts.callSite = plugin::hostTickEvent().HookOutcome();
-    facts.settingsFile = settingsLoad_.file;
-    facts.settingsPath = settingsPath_;
-    facts.logPath = log.path();
-    facts.values = settingsLoad_.values;  // what LoadSettings put in force
-    facts.replaced = settingsLoad_.replaced;
-    facts.partlyRead = settingsLoad_.partlyRead;
-    facts.workerStarted = workerStarted;
-    return StartupLogText(facts);
-}
-
-void ChromyxCars::WriteStartupLog() {
-    if (startupLogText_.empty()) return;
-    static_cast<void>(log.Start(startupLogText_));  // no log: the plugin works on without it
-    std::string().swap(startupLogText_);            // written once; the text is not needed again
-}
-
-void ChromyxCars::StartWorker() {
-    std::thread(&ChromyxCars::RunColourCycle, this).detach();
 }

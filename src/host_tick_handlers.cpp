@@ -1,25 +1,25 @@
 // The plugin's handler of the host's frame. Apart from the rest of the start-up, which is built
 // for size: registering it is what builds the code of every frame (the hook, the dispatch and
 // this handler), and that is built for speed.
+#include "src/host_tick_handlers.hpp"
+
 #include <functional>
 
+#include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
 
-void ChromyxCars::RegisterHostTickHandlers() {
+void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
     {
         // One handler for the whole frame: the key chords, then the colour pass if one was
-        // asked for. The first handler on the event is what hooks the host's frame.
-        std::function<void()> frameHandler = [this] {
-            try {
-                HandleKeys();
-            } catch (...) {
-                // A message that could not be built is lost; the frame goes on.
-            }
-            mainThreadPass.Serve();
+        // asked for.
+        std::function<void()> frameHandler = [&cars] {
+            // A message that could not be built is lost; the frame goes on.
+            injector::contained([&cars] { cars.HandleKeys(); });
+            cars.worker.ServeHostFrame();
         };
         event.AddHandler(event.after, frameHandler);
     }
-    mainThreadPass.SetServed(event.IsHooked());
+    cars.worker.SetHostFramesServed(event.IsHooked());
 }

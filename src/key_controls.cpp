@@ -30,25 +30,40 @@ bool EndsInRed(const std::string& message) {
     return false;
 }
 
+// Shows a chord's message; `error` is its write-back's of `value` (none: it was saved).
+void ConfirmChord(PluginLog& log, const char* message, platform::SystemError error,
+                  const SettingKey& key, const char* value) {
+    if (error == platform::kNoError) {
+        game::ShowHelpText(message);
+        return;
+    }
+    std::string text = std::string(message) + " ";
+    if (!EndsInRed(text)) text += kRed;
+    text += kNotSavedNotice;
+    game::ShowHelpText(text.c_str());
+    log.Add(NotSavedLogLine(key, value, error));
+}
+
 }  // namespace
 
 void ChromyxCars::HandleKeys() {
     // The table is looked up once a frame; the key state is still asked anew for every key
     // condition, as each condition reads the keys as they are at that moment.
-    const KeyState keyState = platform::Platform().getKeyState;
+    const auto keyState = platform::Platform().getKeyState;
     const auto KeyDown = [keyState](std::int32_t virtualKey) { return keyState(virtualKey) < 0; };
 
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = false;
-        ConfirmChord("Chromyx Cars: ~r~DISABLED", SaveEnabled(settingsPath_, false), kEnableKey,
-                     EnabledText(false));
+        ConfirmChord(log, "Chromyx Cars: ~r~DISABLED", SaveEnabled(startup.settingsPath, false),
+                     kEnableKey, EnabledText(false));
     }
     if (KeyDown(keyIndex) && KeyDown(keyToggle) && !enabled && !toggleLatch) {
         toggleLatch = true;
         enabled = true;
-        ConfirmChord(cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
-                     SaveEnabled(settingsPath_, true), kEnableKey, EnabledText(true));
+        ConfirmChord(log,
+                     startup.cyclingUnavailable ? kUnavailableText : "Chromyx Cars: ~g~ENABLED",
+                     SaveEnabled(startup.settingsPath, true), kEnableKey, EnabledText(true));
     }
     if (!KeyDown(keyIndex) && !KeyDown(keyToggle) && toggleLatch) toggleLatch = false;
 
@@ -69,22 +84,9 @@ void ChromyxCars::HandleKeys() {
 
 void ChromyxCars::ApplyDelayChange() {
     const std::int32_t delay = delayMs;
-    const platform::SystemError error = SaveDelay(settingsPath_, delay);
+    const platform::SystemError error = SaveDelay(startup.settingsPath, delay);
     const std::string value = ToDecimalText(delay);
     const std::string message =
         std::string("Color change delay: ~") + (delay <= kHighlightAbove ? "r~" : "g~") + value;
-    ConfirmChord(message.c_str(), error, kDelayKey, value.c_str());
-}
-
-void ChromyxCars::ConfirmChord(const char* message, platform::SystemError error,
-                               const SettingKey& key, const char* value) {
-    if (error == platform::kNoError) {
-        game::ShowHelpText(message);
-        return;
-    }
-    std::string text = std::string(message) + " ";
-    if (!EndsInRed(text)) text += kRed;
-    text += kNotSavedNotice;
-    game::ShowHelpText(text.c_str());
-    log.Add(NotSavedLogLine(key, value, error));
+    ConfirmChord(log, message.c_str(), error, kDelayKey, value.c_str());
 }

@@ -1,6 +1,22 @@
 #include "src/main_thread_pass.hpp"
 
+#include <windows.h>
+
 #include "src/colour_pass.hpp"
+
+WakeEvent::WakeEvent() : handle_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+WakeEvent::~WakeEvent() {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+}
+
+void WakeEvent::signal() {
+    ::SetEvent(handle_);
+}
+
+void WakeEvent::wait() {
+    ::WaitForSingleObject(handle_, INFINITE);
+}
 
 void MainThreadPass::Ask(Request request) {
     request_.store(request, std::memory_order_release);

@@ -3,7 +3,22 @@
 #include <atomic>
 #include <cstdint>
 
-#include "src/platform.hpp"
+// An auto-reset event: the worker sleeps on it, the host's thread only signals it.
+class WakeEvent {
+  public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    // False when the system could not make one: nothing can then wake the worker.
+    [[nodiscard]] bool valid() const { return handle_ != nullptr; }
+    void signal();
+    void wait();
+
+  private:
+    void* handle_;
+};
 
 // Hands the colour pass from the worker to the host's main thread, which owns the vehicle pool
 // and can free a record at any moment. The worker asks and sleeps; the host's thread performs
@@ -13,7 +28,7 @@ class MainThreadPass {
   public:
     // Set before the worker starts: only a host whose frames reach us can serve a request.
     void SetServed(bool served) { served_ = served; }
-    bool served() const { return served_ && wake_.valid(); }
+    [[nodiscard]] bool served() const { return served_ && wake_.valid(); }
 
     // Worker side: returns once the host's thread has run the pass with `colour`.
     void RunPass(std::uint8_t colour);
@@ -35,5 +50,5 @@ class MainThreadPass {
     std::atomic<int> request_{kNothing};
     std::uint8_t colour_ = 0;  // published by the release store of request_
     bool served_ = false;
-    platform::WakeEvent wake_;
+    WakeEvent wake_;
 };

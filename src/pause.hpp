@@ -1,8 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 constexpr std::int64_t kNanosPerMilli = 1000000;
+
+// The worker's clock: the standard library's steady clock, in nanoseconds.
+inline std::int64_t SteadyNowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The worker's pause: sleeps on a monotonic nanosecond clock until a deadline, never ending
 // before it whatever the granularity of the sleep, in sleeps of at most a day.
@@ -26,13 +34,4 @@ void PauseUntil(std::int64_t deadline, Now&& now, SleepMs&& sleepMs) {
 // `span` nanoseconds after `start`, or the clock's end if that lies beyond it.
 constexpr std::int64_t DeadlineAfter(std::int64_t start, std::int64_t span) {
     return start < INT64_MAX - span ? start + span : INT64_MAX;
-}
-
-// A relative pause of delayMs from now; 0 or less does not sleep.
-template <class Now, class SleepMs>
-void PauseFor(std::int32_t delayMs, Now&& now, SleepMs&& sleepMs) {
-    const std::int64_t start = now();
-    const std::int64_t deadline =
-        delayMs > 0 ? DeadlineAfter(start, delayMs * kNanosPerMilli) : start;
-    PauseUntil(deadline, now, sleepMs);
 }

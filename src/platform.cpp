@@ -210,18 +210,4 @@ Api& ApiSlot() {
     return api;
 }
 
-WakeEvent::WakeEvent() : handle_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
-
-WakeEvent::~WakeEvent() {
-    if (handle_ != nullptr) ::CloseHandle(handle_);
-}
-
-void WakeEvent::signal() {
-    ::SetEvent(handle_);
-}
-
-void WakeEvent::wait() {
-    ::WaitForSingleObject(handle_, INFINITE);
-}
-
 }  // namespace platform

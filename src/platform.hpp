@@ -79,20 +79,4 @@ inline const Api& Platform() {
 }
 using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
 
-// An auto-reset event: the worker sleeps on it, the host's thread only signals it.
-class WakeEvent {
-  public:
-    WakeEvent();
-    ~WakeEvent();
-    WakeEvent(const WakeEvent&) = delete;
-    WakeEvent& operator=(const WakeEvent&) = delete;
-
-    [[nodiscard]] bool valid() const { return handle_ != nullptr; }
-    void signal();
-    void wait();
-
-  private:
-    void* handle_;
-};
-
 }  // namespace platform

@@ -164,7 +164,7 @@ TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
 // Without a worker, switching on still flips and saves ENABLE but says that nothing will
 // cycle; everything else reads as usual.
 TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
-    cars.cyclingUnavailable = true;
+    cars.startup.cyclingUnavailable = true;
     Press({kIndex, kToggle});
     Press({kIndex, kAdd});
     Press({kIndex, kSub});

@@ -19,9 +19,12 @@ struct FakeTime {
     std::int64_t extraPerSleep = 0;
     std::vector<std::uint32_t> sleeps;
 
+    // As the worker pauses after a pass that came back now.
     void Pause(std::int32_t delayMs) {
-        PauseFor(
-            delayMs, [this] { return now; },
+        PassSchedule schedule(now);
+        schedule.Advance(delayMs, now);
+        PauseUntil(
+            schedule.due(), [this] { return now; },
             [this](std::uint32_t ms) {
                 sleeps.push_back(ms);
                 now += static_cast<std::int64_t>(ms * sleepScale * kMs) + extraPerSleep;
@@ -41,6 +44,7 @@ TEST(Pause, NeverEndsEarlyEvenWhenSleepsComeBackEarly) {
     for (double scale : {1.0, 0.5, 0.01}) {
         for (std::int32_t delay : {1, 10, 250, 1000}) {
             FakeTime time;
+            time.sleepScale = scale;
             const std::int64_t start = time.now;
             time.Pause(delay);
             EXPECT_GE(time.now - start, delay * kMs) << delay << " at scale " << scale;

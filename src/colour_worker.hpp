@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "src/main_thread_pass.hpp"
+
+class ChromyxCars;
+
+// The colour worker: a thread of its own that, for as long as the process lives, recolours
+// every live vehicle once a pass while cycling is on, moves the colour number on and pauses the
+// plugin's delay. Made of: its loop (colour_worker.cpp); its schedule (src/pass_schedule.hpp)
+// and pause (src/pause.hpp); the hand-off that runs each pass on the host's thread
+// (src/main_thread_pass.hpp); the pass itself (src/colour_pass.hpp). Before its first pass it
+// writes the start-up log, so that the loader's thread never waits for the file.
+class ColourWorker {
+  public:
+    // What the loop reaches beyond itself: how a pass runs, the clock and the sleep. These are
+    // the product's; a test overrides what it needs (the worker-thread plugin variant, the
+    // loop's tests).
+    class Seams {
+      public:
+        Seams() = default;
+        Seams(const Seams&) = delete;
+        Seams& operator=(const Seams&) = delete;
+        Seams(Seams&&) = delete;
+        Seams& operator=(Seams&&) = delete;
+        virtual ~Seams() = default;
+
+        // Runs one pass with `colour`: on the host's thread at its next frame, where the host
+        // cannot be changing its pool at the same time; none while the host's frames do not
+        // reach us. True when the pass ran on the host's thread through `handOff`: the worker
+        // then times its pauses from the host's frames.
+        virtual bool RunPass(MainThreadPass& handOff, std::uint8_t colour);
+        // The monotonic clock in nanoseconds: the steady clock.
+        virtual std::int64_t Now();
+        // Sleeps whole milliseconds: the platform's sleep.
+        virtual void SleepMs(std::uint32_t milliseconds);
+    };
+    // The product's, for the life of the process.
+    static Seams& HostSeams();
+
+    explicit ColourWorker(Seams& seams = HostSeams()) : seams_(seams) {}
+
+    // Starts the thread that runs cars.RunColourCycle() and lets it go. Throws the standard
+    // library's system error when the thread cannot be created.
+    static void Start(ChromyxCars& cars);
+    // The thread's body: the start-up log, then passes for ever.
+    [[noreturn]] void Run(ChromyxCars& cars);
+
+    // Set before the worker starts: only a host whose frames reach us can serve a pass.
+    void SetHostFramesServed(bool served) { handOff_.SetServed(served); }
+    // Host's main thread, once per frame; nothing asked is one load.
+    void ServeHostFrame() { handOff_.Serve(); }
+
+  private:
+    MainThreadPass handOff_;
+    Seams& seams_;
+};
