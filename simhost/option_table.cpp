@@ -112,6 +112,8 @@ const std::vector<OptionSpec>& OptionTable() {
         // there (the callee still runs).
         {"--site-taken", nullptr, "another program has moved the call site's CALL one byte on",
          Switch<&Options::siteTaken>},
+        // As another program (an editor, a backup tool) might, so that the plugin cannot
+        // write it.
         {"--lock-ini", "F1-F2",
          "hold the settings file unshared during frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
@@ -125,6 +127,7 @@ const std::vector<OptionSpec>& OptionTable() {
          [](const std::string& value, Options& options) {
              return ParseDiskFull(value, options.diskFull);
          }},
+        // As a host might once its plugins are loaded.
         {"--cwd-after-load", "DIR",
          "switch the current directory to DIR right after LoadLibraryA returns",
          Text<&Options::cwdAfterLoad>},
@@ -133,6 +136,7 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--wait-for", "NAME",
          "before frame 0, wait (at most 10 s) for a file NAME in the current directory",
          Text<&Options::waitFor>},
+        // As a host that quits at once would.
         {"--exit-after-load", nullptr,
          "ExitProcess right after LoadLibraryA returns; no frame runs",
          Switch<&Options::exitAfterLoad>},
