@@ -47,13 +47,12 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--cwd", "DIR", "current directory to switch to before loading the plugin",
          Text<&Options::workDir>},
         // A helper DLL loaded before the plugin: its detach at exit records the call site
-        // after the plugin's detach has run. By default the one beside the exe.
+        // after the plugin's detach has run. By default simhost_exitprobe.dll beside the exe.
         {"--exit-probe", "PATH",
-         "DLL recording the call site at exit (default: simhost_exitprobe.dll; none: skip)",
+         "DLL recording the call site at exit (default: simhost_exitprobe.dll, or none)",
          Text<&Options::exitProbePath>},
         {"--build", "ID",
-         "the build the probe bytes name: 1001 1002 1011 1101 1111 3200 3210, none (default "
-         "1001)",
+         "probe bytes of 1001 1002 1011 1101 1111 3200 3210 or none (default 1001)",
          [](const std::string& value, Options& options) {
              return ParseBuild(value, options.build);
          }},
@@ -71,7 +70,7 @@ const std::vector<OptionSpec>& OptionTable() {
              return ParseSlots(value, options.slotFlags);
          }},
         {"--count", "N",
-         "slotCount the pool reports (default: the slots; 0 or less is allowed, more not)",
+         "slotCount the pool reports (default: the slots; may be 0 or less, not more)",
          [](const std::string& value, Options& options) {
              options.slotCountGiven = true;
              return ParseInt(value, options.slotCount);
@@ -114,8 +113,7 @@ const std::vector<OptionSpec>& OptionTable() {
          Switch<&Options::siteTaken>},
         // As another program (an editor, a backup tool) might, so that the plugin cannot
         // write it.
-        {"--lock-ini", "F1-F2",
-         "hold the settings file unshared during frames F1..F2 (or F1; repeatable)",
+        {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
         // NAME has no folder, its case does not matter and a trailing * matches any rest
         // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
@@ -123,7 +121,7 @@ const std::vector<OptionSpec>& OptionTable() {
         // calls it. From before the load to the end, or only while the host's frame is
         // F1..F2. Each refused write is reported.
         {"--disk-full", "NAME:N[:F1-F2]",
-         "files NAME take N bytes, then ERROR_DISK_FULL (always, or in frames F1..F2)",
+         "files NAME get N bytes, then ERROR_DISK_FULL (or only in frames F1..F2)",
          [](const std::string& value, Options& options) {
              return ParseDiskFull(value, options.diskFull);
          }},
@@ -134,7 +132,7 @@ const std::vector<OptionSpec>& OptionTable() {
         // As a loading screen would: at most 10 s, reported as "waited NAME yes" or
         // "waited NAME no".
         {"--wait-for", "NAME",
-         "before frame 0, wait (at most 10 s) for a file NAME in the current directory",
+         "before frame 0, wait up to 10 s for a file NAME in the current directory",
          Text<&Options::waitFor>},
         // As a host that quits at once would.
         {"--exit-after-load", nullptr,
@@ -142,7 +140,7 @@ const std::vector<OptionSpec>& OptionTable() {
          Switch<&Options::exitAfterLoad>},
         // With a key state of its own: every key up, as GetKeyState reports it on that thread.
         {"--second-thread", nullptr,
-         "from frame 1 on, a second thread runs the hooked call every millisecond",
+         "from frame 1 on, a second thread runs the hooked call every ms",
          Switch<&Options::secondThread>},
         {"--demo", nullptr, "draw the vehicles and help texts on the console while running",
          Switch<&Options::demo>},
