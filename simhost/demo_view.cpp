@@ -22,8 +22,6 @@ constexpr const char* kBoldCode = "\x1b[1m";
 constexpr const char* kPlainCode = "\x1b[0m";
 constexpr const char* kRedCode = "\x1b[1;31m";
 
-DemoView* activeView = nullptr;
-
 std::string SiteBytes(const std::uint8_t* site) {
     char text[32];
     std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X", site[0], site[1], site[2], site[3],
@@ -60,10 +58,6 @@ std::string Setting(const std::string& path, const char* section, const char* ke
 
 }  // namespace
 
-void DemoHelpText(const char* text) {
-    if (activeView != nullptr && text != nullptr) activeView->HelpText(text);
-}
-
 DemoView::DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys)
     : on_(options.demo),
       live_(options.demoLive),
@@ -76,15 +70,11 @@ DemoView::DemoView(const Options& options, const VehicleWorld& world, const Keyb
       world_(world),
       keys_(keys) {
     if (!on_) return;
-    activeView = this;
+    helpTexts_.emplace([this](const char* text) { HelpText(text); });
     startMicros_ = NowMicros();
     // Plain "\n" line ends, also in a file; output goes out line by line as it happens.
     _setmode(_fileno(stdout), _O_BINARY);
     if (!options.demoScript.empty()) script_ = std::make_unique<DemoScript>(options.demoScript);
-}
-
-DemoView::~DemoView() {
-    if (activeView == this) activeView = nullptr;
 }
 
 std::string DemoView::OffNote(const std::vector<int>& keys) const {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "simhost/demo_script.hpp"
+#include "simhost/host_services.hpp"
 #include "simhost/keyboard_script.hpp"
 #include "simhost/options.hpp"
 #include "simhost/vehicle_world.hpp"
@@ -25,7 +27,6 @@ namespace simhost {
 class DemoView {
   public:
     DemoView(const Options& options, const VehicleWorld& world, const KeyboardScript& keys);
-    ~DemoView();
     DemoView(const DemoView&) = delete;
     DemoView& operator=(const DemoView&) = delete;
 
@@ -34,10 +35,11 @@ class DemoView {
     // Presses this frame's chord keys; false once the demo's script has ended.
     bool BeforeFrame(std::int32_t frame);
     void Frame(std::int32_t frame);
-    void HelpText(const char* text);
     void Finished(std::int32_t frames);
 
   private:
+    // A help text the host shows (the view watches them while the demo is on).
+    void HelpText(const char* text);
     void Event(const std::string& line);
     void ShowRow(bool force);
     void ShowSettings();
@@ -74,9 +76,9 @@ class DemoView {
     std::uint32_t unshownSteps_ = 0;
     std::int64_t lastShownMicros_ = -1;
     bool rowOnScreen_ = false;  // live mode: the row is the terminal's last line
-};
 
-// The demo's help-text line, when the demo is on (called from the host's ShowHelpText).
-void DemoHelpText(const char* text);
+    // Last, so that the host stops handing over help texts before the rest of the view goes.
+    std::optional<HelpTextWatch> helpTexts_;
+};
 
 }  // namespace simhost

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include "simhost/demo_view.hpp"
+#include <atomic>
+#include <utility>
+
 #include "simhost/host_state.hpp"
 #include "simhost/report.hpp"
 
@@ -13,6 +15,8 @@ namespace {
 constexpr std::uint32_t kMaxLoggedPlayerCalls = 5000;
 
 std::int32_t fakePlayer = 1;
+
+std::atomic<const HelpTextWatch::Callback*> helpTextCallback{nullptr};
 
 }  // namespace
 
@@ -47,7 +51,8 @@ extern "C" std::int32_t SimShowHelpText(const char* text, std::int32_t a, std::i
     TheReport().Line("help %d %s %d %d %d %s", static_cast<int>(State().frame.load()), ThreadName(),
                      static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
                      text != nullptr ? text : "(null)");
-    DemoHelpText(text);
+    const HelpTextWatch::Callback* callback = helpTextCallback.load();
+    if (callback != nullptr && text != nullptr) (*callback)(text);
     return 0;
 }
 
@@ -58,6 +63,13 @@ extern "C" void* SimTickCallee() {
     }
     State().calleeCalls.fetch_add(1);
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(State().calleeValue));
+}
+
+HelpTextWatch::HelpTextWatch(Callback callback)
+    : callback_(std::move(callback)), previous_(helpTextCallback.exchange(&callback_)) {}
+
+HelpTextWatch::~HelpTextWatch() {
+    helpTextCallback.store(previous_);
 }
 
 HostEntries SimHostEntries() {

@@ -1,7 +1,7 @@
 // simhost.exe: a stand-in for the host game. It lays out the host's code bytes, functions and
 // vehicle pool at the host addresses, loads a plugin DLL and runs a frame loop that passes
 // through the five-byte CALL at 0x53E981, recording what the plugin did into a report.
-// Options: options.hpp; report lines: report.hpp.
+// Options: option_table.cpp (or simhost --help); report lines: report.hpp.
 
 #include <windows.h>
 
@@ -185,7 +185,9 @@ void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& co
     }
 }
 
-int Run(const Options& options) {
+// Opens the report and checks the host's address space and build; an exit code when the
+// host cannot run, 0 when it can.
+int OpenHost(const Options& options, HostSpace& space) {
     HostState& state = State();
     state.mainThread = GetCurrentThreadId();
     state.playerFrom = options.playerFrom;
@@ -194,7 +196,6 @@ int Run(const Options& options) {
         return 2;
     }
     RecordCrashes();
-    HostSpace space;
     std::string error;
     if (!space.Init(error)) {
         std::fprintf(stderr, "simhost: %s\n", error.c_str());
@@ -205,6 +206,11 @@ int Run(const Options& options) {
         std::fprintf(stderr, "simhost: unknown build %d\n", static_cast<int>(options.build));
         return 2;
     }
+    return 0;
+}
+
+// The host's code at the host addresses: the build's probe bytes and the frame routine.
+HostCode LayOutCode(const Options& options, const HostSpace& space) {
     WriteBuildSignature(space, options.build);
     HostCode code(space, SimHostEntries());
     if (options.siteTaken) {
@@ -212,15 +218,37 @@ int Run(const Options& options) {
     } else {
         code.Write();
     }
-    VehicleWorld world(
-        options, space.absolutesUsable()
-                     ? reinterpret_cast<SimVehiclePool**>(HostSpace::Absolute(kVehiclePoolPointer))
-                     : nullptr);
-    const KeyboardScript keys(options.keys);
-    DemoView demo(options, world, keys);
+    return code;
+}
 
+SimVehiclePool** PoolPointer(const HostSpace& space) {
+    return space.absolutesUsable()
+               ? reinterpret_cast<SimVehiclePool**>(HostSpace::Absolute(kVehiclePoolPointer))
+               : nullptr;
+}
+
+// What the frame loop runs on, laid out in this order before the plugin loads.
+struct Host {
+    Host(const Options& options, const HostSpace& space)
+        : code(LayOutCode(options, space)),
+          world(options, PoolPointer(space)),
+          keys(options.keys),
+          demo(options, world, keys),
+          iniLock(options.iniLocks) {}
+
+    HostCode code;
+    VehicleWorld world;
+    const KeyboardScript keys;
+    DemoView demo;
+    IniLock iniLock;  // inert until the frames it holds the settings file in
+    HMODULE plugin = nullptr;
+};
+
+// Set-up: the start line, the faults armed before the load, the plugin loaded, and whatever
+// the host waits for before its first frame.
+void SetUp(const Options& options, const HostSpace& space, Host& host) {
     TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s", space.base(),
-                     static_cast<int>(options.build), state.mainThread,
+                     static_cast<int>(options.build), State().mainThread,
                      space.absolutesUsable() ? "yes" : "no");
     if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
     if (options.failThreadCreation) {
@@ -232,40 +260,51 @@ int Run(const Options& options) {
         const std::string name = FillDisk(options.diskFull);
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
-    RecordSite("before", code.callSite(), nullptr);
-    ArmExitProbe(options, code.callSite());
-    demo.BeforeLoad(code.callSite());
-    HMODULE plugin = LoadPlugin(options);
-    RecordSite("after_load", code.callSite(), plugin);
-    demo.Loaded(code.callSite(), plugin);
+    RecordSite("before", host.code.callSite(), nullptr);
+    ArmExitProbe(options, host.code.callSite());
+    host.demo.BeforeLoad(host.code.callSite());
+    host.plugin = LoadPlugin(options);
+    RecordSite("after_load", host.code.callSite(), host.plugin);
+    host.demo.Loaded(host.code.callSite(), host.plugin);
 
     if (!options.waitFor.empty()) WaitForFile(options.waitFor);
+}
 
+struct LoopEnd {
+    std::int32_t frames = 0;
     FrameChecks checks;
-    IniLock iniLock(options.iniLocks);
-    const std::int64_t started = NowMicros();
-    FramePace pace(options, started);
-    std::int32_t frame = 0;
+    std::int64_t startMicros = 0;
+};
+
+bool LoopOver(const Options& options, std::int32_t frame, std::int64_t startMicros) {
+    if (options.durationMs > 0) {
+        return NowMicros() - startMicros >= static_cast<std::int64_t>(options.durationMs) * 1000;
+    }
+    return frame >= options.frames;
+}
+
+// The frame loop, until the frames, the duration or the demo's script are over.
+LoopEnd RunFrames(const Options& options, Host& host) {
+    LoopEnd end;
+    end.startMicros = NowMicros();
+    FramePace pace(options, end.startMicros);
     // Started once the main thread has been through the hooked call: it is the first.
     std::unique_ptr<SecondHostThread> secondThread;
-    for (;; ++frame) {
+    for (;; ++end.frames) {
+        const std::int32_t frame = end.frames;
         if (options.secondThread && frame == 1) {
-            secondThread = std::make_unique<SecondHostThread>(code);
+            secondThread = std::make_unique<SecondHostThread>(host.code);
         }
-        if (options.durationMs > 0) {
-            if (NowMicros() - started >= static_cast<std::int64_t>(options.durationMs) * 1000)
-                break;
-        } else if (frame >= options.frames) {
-            break;
-        }
-        if (!demo.BeforeFrame(frame)) break;
-        iniLock.BeforeFrame(frame);
+        if (LoopOver(options, frame, end.startMicros)) break;
+        if (!host.demo.BeforeFrame(frame)) break;
+        host.iniLock.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
-        RunFrame(frame, keys, code, world, checks);
-        demo.Frame(frame);
+        RunFrame(frame, host.keys, host.code, host.world, end.checks);
+        host.demo.Frame(frame);
         pace.Stall(frame);
         if (options.churn) {
-            world.Churn(frame, frameStart + static_cast<std::int64_t>(options.intervalMs) * 1000);
+            host.world.Churn(frame,
+                             frameStart + static_cast<std::int64_t>(options.intervalMs) * 1000);
         } else {
             pace.WaitForNextFrame();
         }
@@ -275,19 +314,36 @@ int Run(const Options& options) {
         const std::uint32_t mismatches = secondThread->mismatches();
         secondThread.reset();
         TheReport().Line("second_thread passes=%u mismatches=%u callee_calls=%u", passes,
-                         mismatches, state.secondThreadCalleeCalls.load());
+                         mismatches, State().secondThreadCalleeCalls.load());
     }
+    return end;
+}
+
+// The report's end: the fault armed for the exit, the end line's totals, the demo's last
+// word, and the watch on the plugin's exit-time code.
+void ReportEnd(const Options& options, Host& host, const LoopEnd& end) {
+    const HostState& state = State();
     if (options.failProtect == "exit") ForceProtectionFailure();
     TheReport().Line(
         "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
         "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u elapsed_us=%lld",
-        static_cast<int>(frame), checks.mismatches, checks.calleeBad, world.freedWrites(),
-        world.offWindowWrites(), world.decoyWrites(), state.flpMain.load(), state.flpOther.load(),
-        state.helps.load(), state.messageBoxes.load(),
-        static_cast<long long>(NowMicros() - started));
-    demo.Finished(frame);
+        static_cast<int>(end.frames), end.checks.mismatches, end.checks.calleeBad,
+        host.world.freedWrites(), host.world.offWindowWrites(), host.world.decoyWrites(),
+        state.flpMain.load(), state.flpOther.load(), state.helps.load(), state.messageBoxes.load(),
+        static_cast<long long>(NowMicros() - end.startMicros));
+    host.demo.Finished(end.frames);
     TheReport().Close();
     RecordExitFaults(options.reportPath.c_str());
+}
+
+int Run(const Options& options) {
+    HostSpace space;
+    const int failure = OpenHost(options, space);
+    if (failure != 0) return failure;
+    Host host(options, space);
+    SetUp(options, space, host);
+    const LoopEnd end = RunFrames(options, host);
+    ReportEnd(options, host, end);
     return 0;
 }
 
@@ -298,8 +354,12 @@ int main(int argc, char** argv) {
     simhost::Options options;
     std::string error;
     if (!simhost::ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "simhost: %s (see simhost/options.hpp)\n", error.c_str());
+        std::fprintf(stderr, "simhost: %s (simhost --help lists the options)\n", error.c_str());
         return 2;
+    }
+    if (options.help) {
+        std::fputs(simhost::OptionsHelp().c_str(), stdout);
+        return 0;
     }
     return simhost::Run(options);
 }

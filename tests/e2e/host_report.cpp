@@ -24,6 +24,103 @@ std::string SiteBytes(std::istringstream& in, std::string& target) {
     return bytes;
 }
 
+void ReadStart(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    std::string word;
+    while (in >> word) {
+        if (word.rfind("base=", 0) == 0) report.base = word.substr(5);
+    }
+}
+
+void ReadSite(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    std::string when;
+    std::string target;
+    in >> when;
+    const std::string bytes = SiteBytes(in, target);
+    if (when == "before") report.siteBefore = bytes;
+    if (when == "after_load") {
+        report.siteAfterLoad = bytes;
+        report.siteTargetAfterLoad = target;
+    }
+    if (when == "at_exit") report.siteAtExit = bytes;
+}
+
+void ReadLoad(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    std::string result;
+    in >> result;
+    report.loaded = result == "ok";
+}
+
+void ReadHelp(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    HelpText help;
+    std::string thread;
+    in >> help.frame >> thread >> help.args[0] >> help.args[1] >> help.args[2];
+    help.onMainThread = thread == "main";
+    help.text = Rest(in);
+    report.helpTexts.push_back(help);
+}
+
+void ReadPlayerLookup(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    PlayerLookup lookup;
+    std::string thread;
+    int found = 0;
+    in >> lookup.frame >> thread >> lookup.argument >> found;
+    lookup.onMainThread = thread == "main";
+    lookup.found = found != 0;
+    report.playerLookups.push_back(lookup);
+}
+
+void ReadColour(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    ColourChange change;
+    std::string where;
+    in >> change.frame >> change.micros >> where >> change.slot;
+    for (int& colour : change.colours) in >> colour;
+    long long callStart = 0;
+    if (in >> callStart) change.callStartMicros = callStart;
+    long long previousCallStart = 0;
+    if (in >> previousCallStart) change.previousCallStartMicros = previousCallStart;
+    change.insideHookedCall = where == "in";
+    report.colourChanges.push_back(change);
+}
+
+void ReadMessageBox(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    MessageBoxShown box;
+    int frame = 0;
+    std::string thread;
+    in >> frame >> thread >> std::hex >> box.flags >> std::dec;
+    box.onMainThread = thread == "main";
+    const std::string rest = Rest(in);
+    const auto tab = rest.find('\t');
+    box.caption = rest.substr(0, tab);
+    if (tab != std::string::npos) box.text = rest.substr(tab + 1);
+    report.messageBoxes.push_back(box);
+}
+
+void ReadFault(std::istringstream& /*in*/, const std::string& line, HostReport& report) {
+    report.faults.push_back(line);
+}
+
+void ReadEnd(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    report.ended = true;
+    std::string word;
+    while (in >> word) {
+        const auto equals = word.find('=');
+        if (equals == std::string::npos) continue;
+        report.totals[word.substr(0, equals)] = std::stoll(word.substr(equals + 1));
+    }
+}
+
+// The kinds of line a test asks about, each with what it fills in; the rest stay in lines.
+struct LineKind {
+    const char* kind;
+    void (*read)(std::istringstream& in, const std::string& line, HostReport& report);
+};
+
+constexpr LineKind kLineKinds[] = {
+    {"start", ReadStart},       {"site", ReadSite},        {"load", ReadLoad},
+    {"help", ReadHelp},         {"flp", ReadPlayerLookup}, {"colour", ReadColour},
+    {"msgbox", ReadMessageBox}, {"fault", ReadFault},      {"end", ReadEnd},
+};
+
 }  // namespace
 
 long long HostReport::Total(const std::string& name) const {
@@ -49,73 +146,8 @@ HostReport ParseHostReport(const std::string& text) {
         std::istringstream in(line);
         std::string kind;
         in >> kind;
-        if (kind == "start") {
-            std::string word;
-            while (in >> word) {
-                if (word.rfind("base=", 0) == 0) report.base = word.substr(5);
-            }
-        } else if (kind == "site") {
-            std::string when;
-            std::string target;
-            in >> when;
-            const std::string bytes = SiteBytes(in, target);
-            if (when == "before") report.siteBefore = bytes;
-            if (when == "after_load") {
-                report.siteAfterLoad = bytes;
-                report.siteTargetAfterLoad = target;
-            }
-            if (when == "at_exit") report.siteAtExit = bytes;
-        } else if (kind == "load") {
-            std::string result;
-            in >> result;
-            report.loaded = result == "ok";
-        } else if (kind == "help") {
-            HelpText help;
-            std::string thread;
-            in >> help.frame >> thread >> help.args[0] >> help.args[1] >> help.args[2];
-            help.onMainThread = thread == "main";
-            help.text = Rest(in);
-            report.helpTexts.push_back(help);
-        } else if (kind == "flp") {
-            PlayerLookup lookup;
-            std::string thread;
-            int found = 0;
-            in >> lookup.frame >> thread >> lookup.argument >> found;
-            lookup.onMainThread = thread == "main";
-            lookup.found = found != 0;
-            report.playerLookups.push_back(lookup);
-        } else if (kind == "colour") {
-            ColourChange change;
-            std::string where;
-            in >> change.frame >> change.micros >> where >> change.slot;
-            for (int& colour : change.colours) in >> colour;
-            long long callStart = 0;
-            if (in >> callStart) change.callStartMicros = callStart;
-            long long previousCallStart = 0;
-            if (in >> previousCallStart) change.previousCallStartMicros = previousCallStart;
-            change.insideHookedCall = where == "in";
-            report.colourChanges.push_back(change);
-        } else if (kind == "msgbox") {
-            MessageBoxShown box;
-            int frame = 0;
-            std::string thread;
-            in >> frame >> thread >> std::hex >> box.flags >> std::dec;
-            box.onMainThread = thread == "main";
-            const std::string rest = Rest(in);
-            const auto tab = rest.find('\t');
-            box.caption = rest.substr(0, tab);
-            if (tab != std::string::npos) box.text = rest.substr(tab + 1);
-            report.messageBoxes.push_back(box);
-        } else if (kind == "fault") {
-            report.faults.push_back(line);
-        } else if (kind == "end") {
-            report.ended = true;
-            std::string word;
-            while (in >> word) {
-                const auto equals = word.find('=');
-                if (equals == std::string::npos) continue;
-                report.totals[word.substr(0, equals)] = std::stoll(word.substr(equals + 1));
-            }
+        for (const LineKind& known : kLineKinds) {
+            if (kind == known.kind) known.read(in, line, report);
         }
     }
     return report;

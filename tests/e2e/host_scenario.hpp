@@ -11,7 +11,7 @@
 //
 //   const HostRun run = HostScenario().Ini(EnabledIni(0)).Slots("LFL").Frames(40).Run();
 //
-// The options map one to one onto simhost's command line (simhost/options.hpp).
+// The options map one to one onto simhost's command line (simhost/option_table.cpp).
 namespace e2e {
 
 // The plugin and hosts under test (built with this test).
@@ -91,12 +91,14 @@ class HostScenario {
     // One more variable in the host's environment.
     HostScenario& Env(const std::string& name, const std::string& value);
 
+    // Any word of simhost's command line as it stands (its own mistakes, say): a name, and
+    // its value when not empty.
+    HostScenario& Arg(const std::string& name, const std::string& value = std::string());
+
     HostRun Run() const;
     const support::ScratchDirectory& dir() const { return dir_; }
 
   private:
-    HostScenario& Arg(const std::string& name, const std::string& value = std::string());
-
     support::ScratchDirectory dir_;
     std::string host_;
     std::string workDir_;

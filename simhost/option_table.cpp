@@ -1,0 +1,172 @@
+// The simulated host's options: name, value, the line --help shows, and what each does to
+// Options. A fault case for an end-to-end test is an option here; what a line of help cannot
+// hold is said in a comment above it.
+
+#include "simhost/option_values.hpp"
+#include "simhost/options.hpp"
+
+namespace simhost {
+namespace {
+
+// Options that store their value, or switch a flag, and do nothing else.
+template <std::string Options::*field>
+bool Text(const std::string& value, Options& options) {
+    options.*field = value;
+    return true;
+}
+
+template <std::int32_t Options::*field>
+bool Number(const std::string& value, Options& options) {
+    return ParseInt(value, options.*field);
+}
+
+template <bool Options::*field, bool setting = true>
+bool Switch(const std::string& /*value*/, Options& options) {
+    options.*field = setting;
+    return true;
+}
+
+// Repeatable options: each adds one item parsed by `parse`.
+template <typename Item, std::vector<Item> Options::*list, bool (*parse)(const std::string&, Item&)>
+bool Append(const std::string& value, Options& options) {
+    Item item;
+    const bool ok = parse(value, item);
+    (options.*list).push_back(item);
+    return ok;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+    static const std::vector<OptionSpec> table = {
+        {"--help", nullptr, "print these options and exit", Switch<&Options::help>},
+        {"--report", "PATH", "the report file (its lines: simhost/report.hpp); required",
+         Text<&Options::reportPath>},
+        {"--plugin", "PATH", "DLL to load with LoadLibraryA (none: the host runs without one)",
+         Text<&Options::pluginPath>},
+        {"--cwd", "DIR", "current directory to switch to before loading the plugin",
+         Text<&Options::workDir>},
+        // A helper DLL loaded before the plugin: its detach at exit records the call site
+        // after the plugin's detach has run. By default simhost_exitprobe.dll beside the exe.
+        {"--exit-probe", "PATH",
+         "DLL recording the call site at exit (default: simhost_exitprobe.dll, or none)",
+         Text<&Options::exitProbePath>},
+        {"--build", "ID",
+         "probe bytes of 1001 1002 1011 1101 1111 3200 3210 or none (default 1001)",
+         [](const std::string& value, Options& options) {
+             return ParseBuild(value, options.build);
+         }},
+        {"--frames", "N", "frames to run (default 100)", Number<&Options::frames>},
+        {"--duration-ms", "N", "run for this long instead of a number of frames",
+         Number<&Options::durationMs>},
+        {"--interval-ms", "N", "pause after each frame (default 5; 0 still yields the CPU)",
+         [](const std::string& value, Options& options) {
+             return ParseInt(value, options.intervalMs) && options.intervalMs >= 0;
+         }},
+        // One letter a slot: L live (flag 0), l live (flag 0x7F), F free (0x80), f free
+        // (0xFF); a count before a letter repeats it.
+        {"--slots", "LAYOUT", "vehicle slots, L l live, F f free: 3L2F = LLLFF (default LLLL)",
+         [](const std::string& value, Options& options) {
+             return ParseSlots(value, options.slotFlags);
+         }},
+        {"--count", "N",
+         "slotCount the pool reports (default: the slots; may be 0 or less, not more)",
+         [](const std::string& value, Options& options) {
+             options.slotCountGiven = true;
+             return ParseInt(value, options.slotCount);
+         }},
+        {"--count-at", "F:N", "from frame F on, slotCount is N (repeatable)",
+         Append<CountChange, &Options::countChanges, ParseCountChange>},
+        {"--null-objects", nullptr, "the pool's objects pointer is null (slot 0's record is null)",
+         Switch<&Options::nullObjects>},
+        {"--player-from", "F",
+         "FindLocalPlayer finds a player from frame F on (default 0; -1 never)",
+         Number<&Options::playerFrom>},
+        {"--keys", "F1-F2:VK+VK",
+         "virtual keys down during frames F1..F2 (or F1 alone; repeatable)",
+         Append<KeyRange, &Options::keys, ParseKeyRange>},
+        // Frames start interval-ms apart on a fixed schedule, so the frame rate does not
+        // drift with the time each frame takes; a frame that ends more than an interval late
+        // moves the schedule on (no burst of frames to catch up).
+        {"--steady-frames", nullptr, "frames start interval-ms apart on a fixed schedule",
+         Switch<&Options::steadyFrames>},
+        {"--stall-at", "F:MS", "frame F takes MS ms longer, as a loading screen would (repeatable)",
+         Append<Stall, &Options::stalls, ParseStall>},
+        {"--churn", nullptr, "remove and create vehicles all through every frame's pause",
+         Switch<&Options::churn>},
+        {"--no-decoy", nullptr, "outside the hooked call the pool pointer shows the real pool too",
+         Switch<&Options::decoy, false>},
+        {"--fail-thread-create", nullptr,
+         "the C runtime's thread creation fails, from before the plugin loads",
+         Switch<&Options::failThreadCreation>},
+        // load: before the plugin loads; exit: after the frame loop, so that only the
+        // exit-time restore meets it. The host code stays execute-read, so a write faults.
+        {"--fail-protect", "WHEN", "make VirtualProtect fail from WHEN on: load or exit",
+         [](const std::string& value, Options& options) {
+             options.failProtect = value;
+             return value == "load" || value == "exit";
+         }},
+        // As another program that rewrote the call site first would leave it: a NOP where
+        // the CALL began and the CALL one byte later, so the plugin finds no five-byte CALL
+        // there (the callee still runs).
+        {"--site-taken", nullptr, "another program has moved the call site's CALL one byte on",
+         Switch<&Options::siteTaken>},
+        // As another program (an editor, a backup tool) might, so that the plugin cannot
+        // write it.
+        {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
+         Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
+        // NAME has no folder, its case does not matter and a trailing * matches any rest
+        // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
+        // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever
+        // calls it. From before the load to the end, or only while the host's frame is
+        // F1..F2. Each refused write is reported.
+        {"--disk-full", "NAME:N[:F1-F2]",
+         "files NAME get N bytes, then ERROR_DISK_FULL (or only in frames F1..F2)",
+         [](const std::string& value, Options& options) {
+             return ParseDiskFull(value, options.diskFull);
+         }},
+        // As a host might once its plugins are loaded.
+        {"--cwd-after-load", "DIR",
+         "switch the current directory to DIR right after LoadLibraryA returns",
+         Text<&Options::cwdAfterLoad>},
+        // As a loading screen would: at most 10 s, reported as "waited NAME yes" or
+        // "waited NAME no".
+        {"--wait-for", "NAME",
+         "before frame 0, wait up to 10 s for a file NAME in the current directory",
+         Text<&Options::waitFor>},
+        // As a host that quits at once would.
+        {"--exit-after-load", nullptr,
+         "ExitProcess right after LoadLibraryA returns; no frame runs",
+         Switch<&Options::exitAfterLoad>},
+        // With a key state of its own: every key up, as GetKeyState reports it on that thread.
+        {"--second-thread", nullptr,
+         "from frame 1 on, a second thread runs the hooked call every ms",
+         Switch<&Options::secondThread>},
+        {"--demo", nullptr, "draw the vehicles and help texts on the console while running",
+         Switch<&Options::demo>},
+        // tour: a built-in script (on, slower twice, faster, off). keyboard: single keys read
+        // from stdin, t e q = Tab+R Tab+E Tab+Q, x or the end of input = quit. The script
+        // decides how long the host runs (--frames and --duration-ms are unused).
+        {"--demo-script", "NAME", "--demo that presses chords itself: tour, or keyboard (stdin)",
+         [](const std::string& value, Options& options) {
+             options.demoScript = value;
+             options.demo = true;
+             return value == "tour" || value == "keyboard";
+         }},
+        {"--demo-live", nullptr, "--demo that redraws the vehicles in place (for a terminal)",
+         [](const std::string& /*value*/, Options& options) {
+             options.demo = true;
+             options.demoLive = true;
+             return true;
+         }},
+        {"--demo-plain", nullptr, "--demo without colour codes; also when NO_COLOR is not empty",
+         [](const std::string& /*value*/, Options& options) {
+             options.demo = true;
+             options.demoPlain = true;
+             return true;
+         }},
+    };
+    return table;
+}
+
+}  // namespace simhost
