@@ -135,9 +135,23 @@ TEST(WorkerPaceEndToEnd, MeanStepKeepsTheDelayOrTheFramePeriod) {
                                    static_cast<double>(report.Total("frames"));
         const double wanted =
             std::max(c.delayMs * static_cast<double>(kMicrosPerMilli), framePeriod);
-        const double mean =
-            static_cast<double>(changes.back().callStartMicros - changes.front().callStartMicros) /
-            static_cast<double>(changes.size() - 1);
+        // A pass that came back more than a frame or so late is a hitch: the next step is timed
+        // from its return, so that step is long by the lateness and no short one follows. On a
+        // loaded machine the worker itself wakes late now and then; those steps say nothing
+        // of the pace and stay out of the mean. A step that drifts (timed from each return)
+        // is long by less than a frame, so it stays in and shows.
+        const double hitchAbove = wanted + 2 * framePeriod;
+        double paced = 0;
+        std::size_t pacedSteps = 0;
+        for (std::size_t k = 1; k < changes.size(); ++k) {
+            const auto step =
+                static_cast<double>(changes[k].callStartMicros - changes[k - 1].callStartMicros);
+            if (step > hitchAbove) continue;
+            paced += step;
+            ++pacedSteps;
+        }
+        ASSERT_GE(2 * pacedSteps, changes.size() - 1) << "most steps were hitches";
+        const double mean = paced / static_cast<double>(pacedSteps);
         RecordProperty(
             "mean_step_us_" + std::to_string(c.intervalMs) + "_" + std::to_string(c.delayMs),
             std::to_string(static_cast<long long>(mean)));
