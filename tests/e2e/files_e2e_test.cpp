@@ -16,25 +16,6 @@ namespace {
 
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
 
-std::vector<std::string> LogLines(const std::string& log) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(log.substr(start, end - start));
-    }
-    return lines;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> HelpTexts(const HostRun& run) {
-    std::vector<std::string> texts;
-    for (const HelpText& help : run.report.helpTexts) texts.push_back(help.text);
-    return texts;
-}
-
 // The host changes its current folder right after the load: the plugin keeps to the folder
 // it was loaded in, for the log and for every write-back, and leaves nothing in the new one.
 TEST(PluginFilesEndToEnd, AFolderChangeAfterTheLoadMovesNothing) {

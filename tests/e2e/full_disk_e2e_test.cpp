@@ -17,25 +17,6 @@ const char kPlainIni[] = "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\
 const char kDiskFullReason[] =
     "(the disk is full; free some space on it, then use the chord again)";
 
-std::vector<std::string> LogLines(const std::string& log) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(log.substr(start, end - start));
-    }
-    return lines;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> HelpTexts(const HostRun& run) {
-    std::vector<std::string> texts;
-    for (const HelpText& help : run.report.helpTexts) texts.push_back(help.text);
-    return texts;
-}
-
 // The disk refused at least one write that the plugin (or the system for it) made.
 bool DiskWasFull(const HostRun& run) {
     return std::any_of(run.report.lines.begin(), run.report.lines.end(),

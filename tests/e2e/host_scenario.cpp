@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -252,6 +253,25 @@ std::vector<HostRun> RunAll(const std::vector<HostScenario>& scenarios) {
     list.reserve(scenarios.size());
     for (const HostScenario& scenario : scenarios) list.push_back(&scenario);
     return RunAll(list);
+}
+
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(log.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> HelpTexts(const HostRun& run) {
+    std::vector<std::string> texts;
+    for (const HelpText& help : run.report.helpTexts) texts.push_back(help.text);
+    return texts;
 }
 
 }  // namespace e2e

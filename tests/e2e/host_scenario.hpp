@@ -109,6 +109,12 @@ class HostScenario {
     std::vector<std::string> env_;  // "NAME=value"
 };
 
+// The lines of a file written in text mode (CR LF), without their line ends.
+std::vector<std::string> LogLines(const std::string& log);
+bool HasLine(const std::vector<std::string>& lines, const std::string& line);
+// The help texts the host showed, in order.
+std::vector<std::string> HelpTexts(const HostRun& run);
+
 // Runs independent scenarios side by side (each host is a process of its own, so this only
 // saves wall time); the results come back in the scenarios' order. A braced list of pointers
 // needs its type spelled out: std::vector<const HostScenario*>{&a, &b}.
