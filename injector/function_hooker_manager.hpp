@@ -32,9 +32,9 @@ class function_hooker_manager : private Guard {
 
     // The rest of a chain, as a hook's next_call holds it: the position and serial number of
     // the hook that got it. The position finds the next hook at once; the serial shows whether
-    // the list changed since (a hook may keep its next_call after the pass), and then the hook
-    // is looked up by it. No pointer into a pass's frame: a next_call kept and run later can
-    // never write a dead stack.
+    // the list changed since (a hook may keep its next_call after the pass), and only then is
+    // the hook looked up by it. No pointer into a pass's frame or into the list: a next_call
+    // kept and run later can never reach a dead stack or a moved entry.
     struct chain_link {
         std::uint32_t caller_position;
         std::uint32_t caller_serial;
@@ -62,7 +62,10 @@ class function_hooker_manager : private Guard {
 
   public:
     using next_call = std::function<Ret()>;
-    using hook_functor = std::function<Ret(next_call)>;
+    // A hook gets its next_call by reference: each entry keeps the one it is handed, built when
+    // the list changes, so a pass builds and destroys none. A hook that wants to keep it copies
+    // it.
+    using hook_functor = std::function<Ret(const next_call&)>;
     using key_type = const HookerBase*;
 
     function_hooker_manager() = default;
@@ -101,6 +104,7 @@ class function_hooker_manager : private Guard {
         }
         if (outcome != attach_outcome::attached) {
             hook_list.erase(find(key));
+            relink();
             this->discard();
             return outcome;
         }
@@ -116,14 +120,16 @@ class function_hooker_manager : private Guard {
             return;
         }
         if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.push_back(entry_type{key, next_serial, std::move(functor)});
+        hook_list.push_back(entry_type{key, next_serial, std::move(functor), next_call{}});
         ++next_serial;
+        relink();
     }
 
     void detach_hook(key_type key) noexcept {
         const auto entry = find(key);
         if (entry == hook_list.end()) return;
         hook_list.erase(entry);
+        relink();
         if (hook_list.empty()) undo();
     }
 
@@ -136,10 +142,12 @@ class function_hooker_manager : private Guard {
         if (existing != hook_list.end()) {
             existing->functor = std::move(entry->functor);
             hook_list.erase(entry);
+            relink();
             return;
         }
         entry->key = new_key;
         std::rotate(entry, entry + 1, hook_list.end());
+        relink();
     }
 
     void undo() noexcept override {
@@ -167,6 +175,7 @@ class function_hooker_manager : private Guard {
         key_type key;
         std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
         hook_functor functor;
+        next_call inner;  // what the hook is handed: the rest of the chain from its place
     };
     // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
     using list_type = std::vector<entry_type>;
@@ -189,6 +198,18 @@ class function_hooker_manager : private Guard {
     typename list_type::const_iterator find(key_type key) const noexcept {
         return std::find_if(hook_list.begin(), hook_list.end(),
                             [key](const entry_type& entry) { return entry.key == key; });
+    }
+
+    // Gives every entry the next_call of its place: the innermost the original callee, each
+    // other one a link to the hook inside it. Run whenever positions change; a next_call of
+    // this size is built in place and cannot throw.
+    void relink() noexcept {
+        for (std::size_t position = 0; position < hook_list.size(); ++position) {
+            entry_type& entry = hook_list[position];
+            entry.inner = position == 0 ? next_call(original_call{})
+                                        : next_call(chain_link{static_cast<std::uint32_t>(position),
+                                                               entry.serial});
+        }
     }
 
     Ret call_original() const {
@@ -237,11 +258,9 @@ class function_hooker_manager : private Guard {
         pass_record* const outer = current_pass.load(std::memory_order_relaxed);
         current_pass.store(&record, std::memory_order_relaxed);
         try {
-            // One hook, the usual case, needs no position: it runs innermost.
-            entry_type& last = hook_list.back();
-            const Ret result = &last == hook_list.data()
-                                   ? last.functor(next_call(original_call{}))
-                                   : run_hook(static_cast<std::uint32_t>(hook_list.size() - 1));
+            // The outermost hook, with the rest of the chain its entry keeps.
+            const entry_type& last = hook_list.back();
+            const Ret result = last.functor(last.inner);
             current_pass.store(outer, std::memory_order_relaxed);
             return result;
         } catch (...) {
@@ -253,13 +272,6 @@ class function_hooker_manager : private Guard {
             return record.callee_result.load(std::memory_order_relaxed);
         }
         return call_original_contained();
-    }
-
-    // Runs a hook where it is stored, with the rest of the chain inside it.
-    Ret run_hook(std::uint32_t position) {
-        entry_type& entry = hook_list[position];
-        if (position == 0) return entry.functor(next_call(original_call{}));
-        return entry.functor(next_call(chain_link{position, entry.serial}));
     }
 
     // The next hook inside the caller's, or the original callee when there is none or the
@@ -275,7 +287,9 @@ class function_hooker_manager : private Guard {
             while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
         }
         if (position > 0 && position < hooks.size()) {
-            return manager->run_hook(static_cast<std::uint32_t>(position - 1));
+            // Runs the hook where it is stored, with the rest of the chain inside it.
+            const entry_type& next = hooks[position - 1];
+            return next.functor(next.inner);
         }
         return manager->call_original_recorded();
     }
