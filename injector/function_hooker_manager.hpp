@@ -46,10 +46,20 @@ class function_hooker_manager : private Guard {
                   "a chain link must fit into the callable without an allocation");
 
     // The innermost hook's next_call: the original callee, found at the moment of the call.
+    // All of it here, in one piece, so that every frame runs it in line where it is called.
     struct original_call {
         Ret operator()() const {
             function_hooker_manager* const manager = live;
-            return manager == nullptr ? Ret{} : manager->call_original_recorded();
+            if (manager == nullptr || manager->original_target == 0) return Ret{};
+            const Ret result = reinterpret_cast<Ret (*)()>(manager->original_target)();
+            // The pass running now, if any, learns of it; a next_call kept from an earlier pass
+            // and run outside any finds none.
+            pass_record* const pass = manager->current_pass.load(std::memory_order_relaxed);
+            if (pass != nullptr) {
+                pass->callee_result.store(result, std::memory_order_relaxed);
+                pass->callee_ran.store(true, std::memory_order_relaxed);
+            }
+            return result;
         }
     };
 
@@ -202,15 +212,9 @@ class function_hooker_manager : private Guard {
 
     // Gives every entry the next_call of its place: the innermost the original callee, each
     // other one a link to the hook inside it. Run whenever positions change; a next_call of
-    // this size is built in place and cannot throw.
-    void relink() noexcept {
-        for (std::size_t position = 0; position < hook_list.size(); ++position) {
-            entry_type& entry = hook_list[position];
-            entry.inner = position == 0 ? next_call(original_call{})
-                                        : next_call(chain_link{static_cast<std::uint32_t>(position),
-                                                               entry.serial});
-        }
-    }
+    // this size is built in place and cannot throw. Defined below the class: where it is built
+    // is where the code of the next_calls, which every pass runs, is built.
+    void relink() noexcept;
 
     Ret call_original() const {
         if (original_target == 0) return Ret{};
@@ -280,30 +284,26 @@ class function_hooker_manager : private Guard {
         function_hooker_manager* const manager = live;
         if (manager == nullptr) return Ret{};
         const list_type& hooks = manager->hook_list;
-        std::size_t position = caller_position;
-        if (position >= hooks.size() || hooks[position].serial != caller_serial) {
-            // The list changed since: look the caller up.
-            position = 0;
-            while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
-        }
-        if (position > 0 && position < hooks.size()) {
+        // A link is never made for the innermost place, so a caller found here has one inside.
+        if (caller_position < hooks.size() && hooks[caller_position].serial == caller_serial) {
             // Runs the hook where it is stored, with the rest of the chain inside it.
-            const entry_type& next = hooks[position - 1];
+            const entry_type& next = hooks[caller_position - 1];
             return next.functor(next.inner);
         }
-        return manager->call_original_recorded();
+        return manager->run_inside_changed(caller_serial);
     }
 
-    Ret call_original_recorded() const {
-        const Ret result = call_original();
-        // The pass running now, if any, learns of it; a next_call kept from an earlier pass
-        // and run outside any finds none.
-        pass_record* const pass = current_pass.load(std::memory_order_relaxed);
-        if (pass != nullptr) {
-            pass->callee_result.store(result, std::memory_order_relaxed);
-            pass->callee_ran.store(true, std::memory_order_relaxed);
+    // The list changed since the caller got its link: look the caller up.
+    Ret run_inside_changed(std::uint32_t caller_serial) const {
+        std::size_t position = 0;
+        while (position < hook_list.size() && hook_list[position].serial != caller_serial) {
+            ++position;
         }
-        return result;
+        if (position > 0 && position < hook_list.size()) {
+            const entry_type& next = hook_list[position - 1];
+            return next.functor(next.inner);
+        }
+        return original_call{}();
     }
 
     // The manager that call_hooks serves: the singleton, from its creation to its destruction.
@@ -322,6 +322,16 @@ class function_hooker_manager : private Guard {
     // The running pass's record; written only on the hooks' thread.
     std::atomic<pass_record*> current_pass{nullptr};
 };
+
+template <class Guard, class HookerBase, class Ret, class... Args>
+void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
+    for (std::size_t position = 0; position < hook_list.size(); ++position) {
+        entry_type& entry = hook_list[position];
+        entry.inner = position == 0 ? next_call(original_call{})
+                                    : next_call(chain_link{static_cast<std::uint32_t>(position),
+                                                           entry.serial});
+    }
+}
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 Ret function_hooker_manager<Guard, HookerBase, Ret, Args...>::call_hooks() noexcept {
