@@ -52,13 +52,11 @@ class function_hooker_manager : private Guard {
             function_hooker_manager* const manager = live;
             if (manager == nullptr || manager->original_target == 0) return Ret{};
             const Ret result = reinterpret_cast<Ret (*)()>(manager->original_target)();
-            // The pass running now, if any, learns of it; a next_call kept from an earlier pass
-            // and run outside any finds none.
+            // The pass running now learns of it; a next_call kept from an earlier pass and run
+            // outside any tells the idle record, which no one reads.
             pass_record* const pass = manager->current_pass.load(std::memory_order_relaxed);
-            if (pass != nullptr) {
-                pass->callee_result.store(result, std::memory_order_relaxed);
-                pass->callee_ran.store(true, std::memory_order_relaxed);
-            }
+            pass->callee_result.store(result, std::memory_order_relaxed);
+            pass->callee_ran.store(true, std::memory_order_relaxed);
             return result;
         }
     };
@@ -163,6 +161,7 @@ class function_hooker_manager : private Guard {
     void undo() noexcept override {
         if (!site_patched) return;
         hook_list.clear();
+        relink();
         Guard::undo();
         // A write-back the page refused leaves the site calling call_hooks, which then calls
         // the original callee; a later attach must not save that CALL as the original.
@@ -283,9 +282,9 @@ class function_hooker_manager : private Guard {
     static Ret run_inside(std::uint32_t caller_position, std::uint32_t caller_serial) {
         function_hooker_manager* const manager = live;
         if (manager == nullptr) return Ret{};
-        const list_type& hooks = manager->hook_list;
+        const entry_type* const hooks = manager->hook_list.data();
         // A link is never made for the innermost place, so a caller found here has one inside.
-        if (caller_position < hooks.size() && hooks[caller_position].serial == caller_serial) {
+        if (caller_position < manager->hook_count && hooks[caller_position].serial == caller_serial) {
             // Runs the hook where it is stored, with the rest of the chain inside it.
             const entry_type& next = hooks[caller_position - 1];
             return next.functor(next.inner);
@@ -313,18 +312,22 @@ class function_hooker_manager : private Guard {
 
     std::uintptr_t original_target = 0;
     list_type hook_list;
+    std::uint32_t hook_count = 0;  // hook_list's size as of the last relink, for a link's test
     bool site_patched = false;
     std::uint32_t next_serial = 0;
     // The stack of the thread the hooks run on; empty until the first pass claims it.
     std::atomic<std::uintptr_t> hook_stack_low{0};
     std::atomic<std::uintptr_t> hook_stack_size{0};
     std::atomic<bool> claimed{false};
-    // The running pass's record; written only on the hooks' thread.
-    std::atomic<pass_record*> current_pass{nullptr};
+    // The running pass's record, or the idle one between passes: never null, so the original
+    // call writes it without a test.
+    pass_record idle_record;
+    std::atomic<pass_record*> current_pass{&idle_record};
 };
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
+    hook_count = static_cast<std::uint32_t>(hook_list.size());
     for (std::size_t position = 0; position < hook_list.size(); ++position) {
         entry_type& entry = hook_list[position];
         entry.inner = position == 0 ? next_call(original_call{})
