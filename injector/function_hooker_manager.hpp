@@ -284,7 +284,8 @@ class function_hooker_manager : private Guard {
         if (manager == nullptr) return Ret{};
         const entry_type* const hooks = manager->hook_list.data();
         // A link is never made for the innermost place, so a caller found here has one inside.
-        if (caller_position < manager->hook_count && hooks[caller_position].serial == caller_serial) {
+        if (caller_position < manager->hook_count &&
+            hooks[caller_position].serial == caller_serial) {
             // Runs the hook where it is stored, with the rest of the chain inside it.
             const entry_type& next = hooks[caller_position - 1];
             return next.functor(next.inner);
@@ -330,9 +331,10 @@ void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept
     hook_count = static_cast<std::uint32_t>(hook_list.size());
     for (std::size_t position = 0; position < hook_list.size(); ++position) {
         entry_type& entry = hook_list[position];
-        entry.inner = position == 0 ? next_call(original_call{})
-                                    : next_call(chain_link{static_cast<std::uint32_t>(position),
-                                                           entry.serial});
+        entry.inner =
+            position == 0
+                ? next_call(original_call{})
+                : next_call(chain_link{static_cast<std::uint32_t>(position), entry.serial});
     }
 }
 
