@@ -32,9 +32,9 @@ class function_hooker_manager : private Guard {
 
     // The rest of a chain, as a hook's next_call holds it: the position and serial number of
     // the hook that got it. The position finds the next hook at once; the serial shows whether
-    // the list changed since (a hook may keep its next_call after the pass), and then the hook
-    // is looked up by it. No pointer into a pass's frame: a next_call kept and run later can
-    // never write a dead stack.
+    // the list changed since (a hook may keep its next_call after the pass), and only then is
+    // the hook looked up by it. No pointer into a pass's frame or into the list: a next_call
+    // kept and run later can never reach a dead stack or a moved entry.
     struct chain_link {
         std::uint32_t caller_position;
         std::uint32_t caller_serial;
@@ -46,10 +46,18 @@ class function_hooker_manager : private Guard {
                   "a chain link must fit into the callable without an allocation");
 
     // The innermost hook's next_call: the original callee, found at the moment of the call.
+    // All of it here, in one piece, so that every frame runs it in line where it is called.
     struct original_call {
         Ret operator()() const {
             function_hooker_manager* const manager = live;
-            return manager == nullptr ? Ret{} : manager->call_original_recorded();
+            if (manager == nullptr || manager->original_target == 0) return Ret{};
+            const Ret result = reinterpret_cast<Ret (*)()>(manager->original_target)();
+            // The pass running now learns of it; a next_call kept from an earlier pass and run
+            // outside any tells the idle record, which no one reads.
+            pass_record* const pass = manager->current_pass.load(std::memory_order_relaxed);
+            pass->callee_result.store(result, std::memory_order_relaxed);
+            pass->callee_ran.store(true, std::memory_order_relaxed);
+            return result;
         }
     };
 
@@ -62,7 +70,10 @@ class function_hooker_manager : private Guard {
 
   public:
     using next_call = std::function<Ret()>;
-    using hook_functor = std::function<Ret(next_call)>;
+    // A hook gets its next_call by reference: each entry keeps the one it is handed, built when
+    // the list changes, so a pass builds and destroys none. A hook that wants to keep it copies
+    // it.
+    using hook_functor = std::function<Ret(const next_call&)>;
     using key_type = const HookerBase*;
 
     function_hooker_manager() = default;
@@ -101,6 +112,7 @@ class function_hooker_manager : private Guard {
         }
         if (outcome != attach_outcome::attached) {
             hook_list.erase(find(key));
+            relink();
             this->discard();
             return outcome;
         }
@@ -116,14 +128,16 @@ class function_hooker_manager : private Guard {
             return;
         }
         if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.push_back(entry_type{key, next_serial, std::move(functor)});
+        hook_list.push_back(entry_type{key, next_serial, std::move(functor), next_call{}});
         ++next_serial;
+        relink();
     }
 
     void detach_hook(key_type key) noexcept {
         const auto entry = find(key);
         if (entry == hook_list.end()) return;
         hook_list.erase(entry);
+        relink();
         if (hook_list.empty()) undo();
     }
 
@@ -136,15 +150,18 @@ class function_hooker_manager : private Guard {
         if (existing != hook_list.end()) {
             existing->functor = std::move(entry->functor);
             hook_list.erase(entry);
+            relink();
             return;
         }
         entry->key = new_key;
         std::rotate(entry, entry + 1, hook_list.end());
+        relink();
     }
 
     void undo() noexcept override {
         if (!site_patched) return;
         hook_list.clear();
+        relink();
         Guard::undo();
         // A write-back the page refused leaves the site calling call_hooks, which then calls
         // the original callee; a later attach must not save that CALL as the original.
@@ -167,6 +184,7 @@ class function_hooker_manager : private Guard {
         key_type key;
         std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
         hook_functor functor;
+        next_call inner;  // what the hook is handed: the rest of the chain from its place
     };
     // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
     using list_type = std::vector<entry_type>;
@@ -190,6 +208,12 @@ class function_hooker_manager : private Guard {
         return std::find_if(hook_list.begin(), hook_list.end(),
                             [key](const entry_type& entry) { return entry.key == key; });
     }
+
+    // Gives every entry the next_call of its place: the innermost the original callee, each
+    // other one a link to the hook inside it. Run whenever positions change; a next_call of
+    // this size is built in place and cannot throw. Defined below the class: where it is built
+    // is where the code of the next_calls, which every pass runs, is built.
+    void relink() noexcept;
 
     Ret call_original() const {
         if (original_target == 0) return Ret{};
@@ -237,11 +261,9 @@ class function_hooker_manager : private Guard {
         pass_record* const outer = current_pass.load(std::memory_order_relaxed);
         current_pass.store(&record, std::memory_order_relaxed);
         try {
-            // One hook, the usual case, needs no position: it runs innermost.
-            entry_type& last = hook_list.back();
-            const Ret result = &last == hook_list.data()
-                                   ? last.functor(next_call(original_call{}))
-                                   : run_hook(static_cast<std::uint32_t>(hook_list.size() - 1));
+            // The outermost hook, with the rest of the chain its entry keeps.
+            const entry_type& last = hook_list.back();
+            const Ret result = last.functor(last.inner);
             current_pass.store(outer, std::memory_order_relaxed);
             return result;
         } catch (...) {
@@ -255,41 +277,33 @@ class function_hooker_manager : private Guard {
         return call_original_contained();
     }
 
-    // Runs a hook where it is stored, with the rest of the chain inside it.
-    Ret run_hook(std::uint32_t position) {
-        entry_type& entry = hook_list[position];
-        if (position == 0) return entry.functor(next_call(original_call{}));
-        return entry.functor(next_call(chain_link{position, entry.serial}));
-    }
-
     // The next hook inside the caller's, or the original callee when there is none or the
     // caller's hook has gone since it was given its next_call.
     static Ret run_inside(std::uint32_t caller_position, std::uint32_t caller_serial) {
         function_hooker_manager* const manager = live;
         if (manager == nullptr) return Ret{};
-        const list_type& hooks = manager->hook_list;
-        std::size_t position = caller_position;
-        if (position >= hooks.size() || hooks[position].serial != caller_serial) {
-            // The list changed since: look the caller up.
-            position = 0;
-            while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
+        const entry_type* const hooks = manager->hook_list.data();
+        // A link is never made for the innermost place, so a caller found here has one inside.
+        if (caller_position < manager->hook_count &&
+            hooks[caller_position].serial == caller_serial) {
+            // Runs the hook where it is stored, with the rest of the chain inside it.
+            const entry_type& next = hooks[caller_position - 1];
+            return next.functor(next.inner);
         }
-        if (position > 0 && position < hooks.size()) {
-            return manager->run_hook(static_cast<std::uint32_t>(position - 1));
-        }
-        return manager->call_original_recorded();
+        return manager->run_inside_changed(caller_serial);
     }
 
-    Ret call_original_recorded() const {
-        const Ret result = call_original();
-        // The pass running now, if any, learns of it; a next_call kept from an earlier pass
-        // and run outside any finds none.
-        pass_record* const pass = current_pass.load(std::memory_order_relaxed);
-        if (pass != nullptr) {
-            pass->callee_result.store(result, std::memory_order_relaxed);
-            pass->callee_ran.store(true, std::memory_order_relaxed);
+    // The list changed since the caller got its link: look the caller up.
+    Ret run_inside_changed(std::uint32_t caller_serial) const {
+        std::size_t position = 0;
+        while (position < hook_list.size() && hook_list[position].serial != caller_serial) {
+            ++position;
         }
-        return result;
+        if (position > 0 && position < hook_list.size()) {
+            const entry_type& next = hook_list[position - 1];
+            return next.functor(next.inner);
+        }
+        return original_call{}();
     }
 
     // The manager that call_hooks serves: the singleton, from its creation to its destruction.
@@ -299,15 +313,30 @@ class function_hooker_manager : private Guard {
 
     std::uintptr_t original_target = 0;
     list_type hook_list;
+    std::uint32_t hook_count = 0;  // hook_list's size as of the last relink, for a link's test
     bool site_patched = false;
     std::uint32_t next_serial = 0;
     // The stack of the thread the hooks run on; empty until the first pass claims it.
     std::atomic<std::uintptr_t> hook_stack_low{0};
     std::atomic<std::uintptr_t> hook_stack_size{0};
     std::atomic<bool> claimed{false};
-    // The running pass's record; written only on the hooks' thread.
-    std::atomic<pass_record*> current_pass{nullptr};
+    // The running pass's record, or the idle one between passes: never null, so the original
+    // call writes it without a test.
+    pass_record idle_record;
+    std::atomic<pass_record*> current_pass{&idle_record};
 };
+
+template <class Guard, class HookerBase, class Ret, class... Args>
+void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
+    hook_count = static_cast<std::uint32_t>(hook_list.size());
+    for (std::size_t position = 0; position < hook_list.size(); ++position) {
+        entry_type& entry = hook_list[position];
+        entry.inner =
+            position == 0
+                ? next_call(original_call{})
+                : next_call(chain_link{static_cast<std::uint32_t>(position), entry.serial});
+    }
+}
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 Ret function_hooker_manager<Guard, HookerBase, Ret, Args...>::call_hooks() noexcept {

@@ -38,7 +38,8 @@ class BaseEventI {
     // A list, not a vector: adding a handler never moves the ones a dispatch may be running.
     using HandlerList = std::list<Handler>;
     using NextCall = std::function<void*()>;
-    using HookFunctor = std::function<void*(NextCall)>;
+    // The hook is handed the rest of the chain by reference, as the hooker's hooks are.
+    using HookFunctor = std::function<void*(const NextCall&)>;
 
     BaseEventI() = default;
     BaseEventI(const BaseEventI&) = delete;
@@ -115,7 +116,12 @@ class BaseEventI {
               std::int64_t Extra3, std::int64_t... Rest>
     void PatchAll(RefList<Address, Version, Extra1, Extra2, Extra3, Rest...>) {
         if (HostVersion() == Version) {
-            Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()> local(0);
+            using LocalHooker =
+                Hooker<injector::scoped_call, static_cast<std::uint32_t>(Address), void*()>;
+            // The same type, or attach would wrap the hook in one more layer for every frame.
+            static_assert(std::is_same<typename LocalHooker::hook_functor, HookFunctor>::value,
+                          "the hooker takes the event's hook as it is");
+            LocalHooker local(0);
             local.attach(MakeHook());
             hookOutcome = local.outcome();
             // The kept copy takes the hook over; the local one may go. A refused attach left

@@ -1,6 +1,7 @@
 #include "plugin/host_tick_event.hpp"
 
 template void* plugin::HostTickHooker::manager_type::call_hooks() noexcept;
+template void plugin::HostTickHooker::manager_type::relink() noexcept;
 
 namespace plugin {
 

@@ -29,3 +29,5 @@ extern template void HostTickEvent::AddHandler(HostTickEvent::HandlerList& list,
 
 // At namespace scope: an explicit instantiation names a member of injector from outside it.
 extern template void* plugin::HostTickHooker::manager_type::call_hooks() noexcept;
+// Builds the next_calls a pass runs: their code, too, is the frame's.
+extern template void plugin::HostTickHooker::manager_type::relink() noexcept;

@@ -469,6 +469,46 @@ TEST_F(FunctionHookerTest, KeptNextCallStaysValidAfterThePass) {
     EXPECT_EQ(gTrace, "callee;");
 }
 
+// How the list changes between the pass that kept a next_call and its later call.
+enum class ListChange { none, innerRemoved, middleMovedToTheEnd, hookAddedOutside };
+
+// Hooks A, B, C (C outermost, keeping its next_call) and the list changed as `change` says:
+// what the kept next_call then runs.
+template <std::uint32_t Tag>
+std::string RunKeptAfter(const HostSite& site, ListChange change) {
+    using H = Hooker<Tag>;
+    std::optional<typename H::next_call> kept;
+    H a(site.hostAddress());
+    H b(site.hostAddress());
+    H c(site.hostAddress());
+    H d(site.hostAddress());
+    a.attach(Tracing<H>("A"));
+    b.attach(Tracing<H>("B"));
+    c.attach([&kept](const typename H::next_call& next) {
+        kept = next;
+        return reinterpret_cast<void*>(7);
+    });
+    site.Run();
+    std::optional<H> movedB;
+    if (change == ListChange::innerRemoved) a.undo();
+    if (change == ListChange::middleMovedToTheEnd) movedB.emplace(b);  // order A, C, B
+    if (change == ListChange::hookAddedOutside) d.attach(Tracing<H>("D"));
+    scribbleStack();
+    gTrace.clear();
+    EXPECT_EQ((*kept)(), kCalleeResult);
+    return gTrace;
+}
+
+// A kept next_call runs what lies inside its hook's place now, whether the hook kept its place
+// since or the list moved it.
+TEST_F(FunctionHookerTest, KeptNextCallFollowsItsHookWhenTheListChanges) {
+    EXPECT_EQ(RunKeptAfter<0x7401>(site, ListChange::none), "B;A;callee;");
+    EXPECT_EQ(RunKeptAfter<0x7402>(site, ListChange::innerRemoved), "B;callee;");
+    EXPECT_EQ(RunKeptAfter<0x7403>(site, ListChange::middleMovedToTheEnd), "A;callee;");
+    EXPECT_EQ(RunKeptAfter<0x7404>(site, ListChange::hookAddedOutside), "B;A;callee;");
+    EXPECT_EQ(site.bytes(), original);
+}
+
 // The hooks belong to the first thread through the site; any other thread gets the callee's
 // result unchanged and runs no hook, before and after the first one claimed them.
 TEST_F(FunctionHookerTest, HooksRunOnlyOnTheFirstThreadThroughTheSite) {
