@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "injector/attach_outcome.hpp"
+#include "injector/contained.hpp"
 #include "injector/host_address.hpp"
 #include "injector/os.hpp"
 #include "injector/raw_access.hpp"
@@ -221,11 +222,7 @@ class function_hooker_manager : private Guard {
     }
 
     Ret call_original_contained() const noexcept {
-        try {
-            return call_original();
-        } catch (...) {
-            return Ret{};
-        }
+        return contained([this] { return call_original(); }, Ret{});
     }
 
     // Not on the hooks' thread's stack: the first pass of all claims the hooks for its thread;
@@ -260,15 +257,18 @@ class function_hooker_manager : private Guard {
         // A hook may run the site again from inside its pass: each pass keeps its own record.
         pass_record* const outer = current_pass.load(std::memory_order_relaxed);
         current_pass.store(&record, std::memory_order_relaxed);
-        try {
-            // The outermost hook, with the rest of the chain its entry keeps.
-            const entry_type& last = hook_list.back();
-            const Ret result = last.functor(last.inner);
-            current_pass.store(outer, std::memory_order_relaxed);
-            return result;
-        } catch (...) {
-        }
+        bool chain_threw = true;
+        const Ret result = contained(
+            [&] {
+                // The outermost hook, with the rest of the chain its entry keeps.
+                const entry_type& last = hook_list.back();
+                const Ret chain_result = last.functor(last.inner);
+                chain_threw = false;
+                return chain_result;
+            },
+            Ret{});
         current_pass.store(outer, std::memory_order_relaxed);
+        if (!chain_threw) return result;
         // The chain threw: the host still gets the callee's result, from this pass if the
         // chain had called it, or from a call made now.
         if (record.callee_ran.load(std::memory_order_relaxed)) {
