@@ -1,6 +1,7 @@
 #include "src/settings.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "src/decimal_text.hpp"
@@ -197,7 +198,7 @@ bool SettingsFileExists(const std::string& path) {
 }
 
 std::string SaveCopyPath(const std::string& path) {
-    return path + ".tmp";
+    return JoinedText({path, ".tmp"});
 }
 
 std::string DefaultSettingsText() {
@@ -215,7 +216,7 @@ std::string DefaultSettingsText() {
     text.append(")\n").append(kChordLine).append("\n");
 
     const char* section = "";
-    const auto keyLine = [&](const SettingKey& key, const std::string& value) {
+    const auto keyLine = [&](const SettingKey& key, std::string_view value) {
         if (std::strcmp(key.section, section) != 0) {
             section = key.section;
             text.append("[").append(section).append("]\n");
