@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "src/key_names.hpp"
+#include "src/key_code_table.hpp"
 #include "src/startup_verdict.hpp"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,11 @@
 #include "src/key_notes.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "src/decimal_text.hpp"
+#include "src/joined_text.hpp"
 #include "src/key_names.hpp"
 #include "src/startup_verdict.hpp"
 
@@ -25,28 +28,35 @@ const FunctionKey kFunctionKeys[] = {
      "switches cycling on or off"},
 };
 
-std::string NoKeyNote(const char* name, std::int32_t code, const std::string& effect) {
-    return std::string("Note: ") + name + "=" + ToDecimalText(code) + " is no key (key codes go " +
-           "from " + ToDecimalText(kFirstKeyCode) + " to " + ToDecimalText(kLastKeyCode) +
-           "): " + effect + ".";
+std::string NoKeyNote(const char* name, std::int32_t code,
+                      std::initializer_list<std::string_view> effect) {
+    std::string note =
+        JoinedText({"Note: ", name, "=", ToDecimalText(code), " is no key (key codes go from ",
+                    ToDecimalText(kFirstKeyCode), " to ", ToDecimalText(kLastKeyCode), "): "});
+    AppendText(note, effect);
+    note += '.';
+    return note;
 }
 
 void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& notes) {
     if (!IsKeyCode(values.keyIndex)) {
-        notes.push_back(NoKeyNote(kIndexKey.name, values.keyIndex, "no chord can be pressed"));
+        notes.push_back(NoKeyNote(kIndexKey.name, values.keyIndex, {"no chord can be pressed"}));
     }
     for (const FunctionKey& f : kFunctionKeys) {
         const std::int32_t code = values.*f.field;
         if (IsKeyCode(code)) continue;
         notes.push_back(NoKeyNote(
-            f.key.name, code,
-            std::string("the chord INDEX+") + f.key.name + " cannot be pressed, so " + f.lost));
+            f.key.name, code, {"the chord INDEX+", f.key.name, " cannot be pressed, so ", f.lost}));
     }
 }
 
-std::string SameKeyStart(const char* name, const char* sameAs, std::int32_t code) {
-    return std::string("Note: ") + name + " is the same key as " + sameAs + " (" +
-           KeyNameText(code) + "): ";
+// "Note: <name> is the same key as <sameAs> (<key>): " and then the rest.
+std::string SameKeyNote(const char* name, const char* sameAs, std::int32_t code,
+                        std::initializer_list<std::string_view> rest) {
+    std::string note = JoinedText(
+        {"Note: ", name, " is the same key as ", sameAs, " (", KeyNameText(code), "): "});
+    AppendText(note, rest);
+    return note;
 }
 
 void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& notes) {
@@ -54,8 +64,8 @@ void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& n
     for (const FunctionKey& f : kFunctionKeys) {
         const std::int32_t code = values.*f.field;
         if (code != index || !IsKeyCode(code)) continue;
-        notes.push_back(SameKeyStart(f.key.name, kIndexKey.name, code) + "pressing " +
-                        KeyNameText(code) + " alone " + f.alone + ".");
+        notes.push_back(SameKeyNote(f.key.name, kIndexKey.name, code,
+                                    {"pressing ", KeyNameText(code), " alone ", f.alone, "."}));
     }
     if (!IsKeyCode(index)) return;
     // Two function keys on one key: the chord runs both actions, in the order they are checked.
@@ -63,17 +73,20 @@ void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& n
     const std::int32_t sub = values.keySub;
     const std::int32_t toggle = values.keyToggle;
     if (add == toggle && add != index && IsKeyCode(add)) {
-        notes.push_back(SameKeyStart(kAddKey.name, kToggleKey.name, add) + ChordText(index, add) +
-                        " also makes the delay longer when it switches cycling on.");
+        notes.push_back(SameKeyNote(
+            kAddKey.name, kToggleKey.name, add,
+            {ChordText(index, add), " also makes the delay longer when it switches cycling on."}));
     }
     if (sub == toggle && sub != index && IsKeyCode(sub)) {
-        notes.push_back(SameKeyStart(kSubKey.name, kToggleKey.name, sub) + ChordText(index, sub) +
-                        " also makes the delay shorter when it switches cycling on.");
+        notes.push_back(SameKeyNote(
+            kSubKey.name, kToggleKey.name, sub,
+            {ChordText(index, sub), " also makes the delay shorter when it switches cycling on."}));
     }
     if (add == sub && add != index && IsKeyCode(add)) {
-        notes.push_back(SameKeyStart(kSubKey.name, kAddKey.name, add) + ChordText(index, add) +
-                        " makes the delay longer and at once shorter again, so the two cancel "
-                        "out.");
+        notes.push_back(SameKeyNote(kSubKey.name, kAddKey.name, add,
+                                    {ChordText(index, add),
+                                     " makes the delay longer and at once shorter again, so the "
+                                     "two cancel out."}));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/joined_text.hpp"
 #include "src/platform.hpp"
 #include "src/text_file.hpp"
 
@@ -17,10 +18,10 @@ void PluginLog::Begin(std::string path) {
 
 bool PluginLog::Start(const std::string& text) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::string whole = text + pending_;
+    std::string whole = JoinedText({text, pending_});
     pending_.clear();
     if (TextFileSize(whole) >= kLogSizeLimit) {
-        whole = text + kFullLine;
+        whole = JoinedText({text, kFullLine});
         full_ = true;
     }
     started_ = true;
@@ -49,7 +50,7 @@ bool PluginLog::writable() const {
 
 std::string PluginLog::Take(const std::string& line) {
     if (full_) return {};
-    std::string text = line + "\n";
+    std::string text = JoinedText({line, "\n"});
     // Room is kept for the line that says the log is full.
     if (size_ + TextFileSize(text) + TextFileSize(kFullLine) >= kLogSizeLimit) {
         text = kFullLine;
@@ -66,7 +67,7 @@ bool PluginLog::Write(const std::string& text, bool append) {
         written = WriteTextFile(path_.c_str(), text, true) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        const std::string whole = path_ + ".tmp";
+        const std::string whole = JoinedText({path_, ".tmp"});
         written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
                   api.moveFile(whole.c_str(), path_.c_str()) == platform::kNoError;
         if (!written) api.removeFile(whole.c_str());

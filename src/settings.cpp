@@ -1,9 +1,11 @@
 #include "src/settings.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "src/decimal_text.hpp"
+#include "src/joined_text.hpp"
 #include "src/platform.hpp"
 #include "src/text_file.hpp"
 
@@ -95,7 +97,9 @@ std::vector<std::string> ReadList(const char* section, const std::string& file) 
     buffer.back() = '\0';
     std::vector<std::string> entries;
     for (const char* entry = buffer.data(); *entry != '\0'; entry += std::strlen(entry) + 1) {
-        entries.emplace_back(entry);
+        // Strings made here and moved in: the lists then share one way of growing, and the
+        // plugin carries one copy of its code.
+        entries.push_back(std::string(entry));
     }
     return entries;
 }
@@ -133,7 +137,7 @@ std::vector<std::string> EntriesBut(const std::string& section, const SettingKey
     std::vector<std::string> sections = ReadList(nullptr, file);
     bool known = false;
     for (const std::string& section : sections) known = known || SameName(section, key.section);
-    if (!known) sections.emplace_back(key.section);
+    if (!known) sections.push_back(std::string(key.section));
     if (ReadList(nullptr, copy) != sections) return false;
     for (const std::string& section : sections) {
         if (EntriesBut(section, key, copy) != EntriesBut(section, key, file)) return false;
@@ -194,7 +198,7 @@ bool SettingsFileExists(const std::string& path) {
 }
 
 std::string SaveCopyPath(const std::string& path) {
-    return path + ".tmp";
+    return JoinedText({path, ".tmp"});
 }
 
 std::string DefaultSettingsText() {
@@ -212,7 +216,7 @@ std::string DefaultSettingsText() {
     text.append(")\n").append(kChordLine).append("\n");
 
     const char* section = "";
-    const auto keyLine = [&](const SettingKey& key, const std::string& value) {
+    const auto keyLine = [&](const SettingKey& key, std::string_view value) {
         if (std::strcmp(key.section, section) != 0) {
             section = key.section;
             text.append("[").append(section).append("]\n");
@@ -232,7 +236,7 @@ bool WriteDefaultSettingsFile(const std::string& path) {
     // A partial file would be read as the player's own and never be completed: remove it,
     // so that the next start tries again.
     if (result == TextFileWrite::kFailed) platform::Platform().removeFile(path.c_str());
-    const std::string message = "Failed to create INI file: " + path;
+    const std::string message = JoinedText({"Failed to create INI file: ", path});
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;
 }

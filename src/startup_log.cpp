@@ -6,9 +6,10 @@
 #include "game/host_addresses.hpp"
 #include "release/version.hpp"
 #include "src/decimal_text.hpp"
+#include "src/joined_text.hpp"
 #include "src/key_notes.hpp"
-#include "src/startup_verdict.hpp"
 #include "src/plugin_log.hpp"
+#include "src/startup_verdict.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string CallSiteText(injector::attach_outcome outcome) {
     if (outcome == injector::attach_outcome::attached) return "diverted";
     // Not tried: the event names no reference for this build.
     if (outcome == injector::attach_outcome::not_tried) return "not diverted, build not served";
-    return std::string("not diverted, ") + injector::attach_outcome_name(outcome);
+    return JoinedText({"not diverted, ", injector::attach_outcome_name(outcome)});
 }
 
 const char* SettingsFileText(SettingsFileState state) {
@@ -57,20 +58,22 @@ std::string Quoted(const std::string& text) {
         if (byte >= kFirstPrintable && byte <= kLastPrintable && c != '"' && c != '\\') {
             quoted += c;
         } else {
-            quoted += "\\x" + HexDigits(byte, 2);
+            AppendText(quoted, {"\\x", HexDigits(byte, 2)});
         }
     }
-    return quoted + "\"";
+    quoted += '"';
+    return quoted;
 }
 
 std::string HexAddress(std::uint32_t address) {
-    return "0x" + HexDigits(address, 1);
+    return JoinedText({"0x", HexDigits(address, 1)});
 }
 
 std::string DefaultText(const char* key) {
-    if (std::string(key) == kEnableKey.name) return EnabledText(kDefaultSettings.enabled);
+    const std::string_view name = key;
+    if (name == kEnableKey.name) return EnabledText(kDefaultSettings.enabled);
     for (const IntSetting& setting : kIntSettings) {
-        if (std::string(key) == setting.key.name) {
+        if (name == setting.key.name) {
             return ToDecimalText(kDefaultSettings.*setting.field);
         }
     }
@@ -81,13 +84,15 @@ std::string ReplacedReason(const ReplacedValue& value) {
     using Limits = std::numeric_limits<std::int32_t>;
     switch (value.why) {
         case ReplacedValue::Why::kTooLarge:
-            return " is too large (the largest is " + ToDecimalText(Limits::max()) + ")";
+            return JoinedText(
+                {" is too large (the largest is ", ToDecimalText(Limits::max()), ")"});
         case ReplacedValue::Why::kTooSmall:
-            return " is too far below zero (the smallest is " + ToDecimalText(Limits::min()) + ")";
+            return JoinedText(
+                {" is too far below zero (the smallest is ", ToDecimalText(Limits::min()), ")"});
         case ReplacedValue::Why::kUnusable:
             break;
     }
-    const bool isEnable = std::string(value.key) == kEnableKey.name;
+    const bool isEnable = std::string_view(value.key) == kEnableKey.name;
     return isEnable ? " is neither true nor false" : " is not a whole number";
 }
 
@@ -105,45 +110,46 @@ std::string WorkerText(const StartupFacts& facts) {
 }  // namespace
 
 std::string StartupLogText(const StartupFacts& facts) {
-    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
-    text += StartupVerdict(facts) + "\n";
-
-    text += "Host build: ";
-    text += facts.hostBuild == 0 ? std::string("none matched") : ToDecimalText(facts.hostBuild);
+    std::string text = JoinedText(
+        {"Chromyx Cars ", kChromyxVersion, "\n", StartupVerdict(facts), "\nHost build: "});
+    if (facts.hostBuild == 0) {
+        text += "none matched";
+    } else {
+        text += ToDecimalText(facts.hostBuild);
+    }
     text += facts.buildServed ? ", served\n" : ", not served\n";
 
-    text += "Call site " + HexAddress(game::kTickCallSiteAddress) + ": " +
-            CallSiteText(facts.callSite) + "\n";
-
-    text += "Settings file " + (facts.settingsPath.empty() ? kSettingsPath : facts.settingsPath) +
-            ": " + SettingsFileText(facts.settingsFile) + "\n";
-
-    text += "Values in force: ";
-    text += std::string(kEnableKey.name) + "=" + EnabledText(facts.values.enabled);
+    AppendText(text, {"Call site ", HexAddress(game::kTickCallSiteAddress), ": ",
+                      CallSiteText(facts.callSite), "\nSettings file ",
+                      facts.settingsPath.empty() ? std::string_view(kSettingsPath)
+                                                 : std::string_view(facts.settingsPath),
+                      ": ", SettingsFileText(facts.settingsFile), "\nValues in force: ",
+                      kEnableKey.name, "=", EnabledText(facts.values.enabled)});
     for (const IntSetting& setting : kIntSettings) {
-        text +=
-            std::string(" ") + setting.key.name + "=" + ToDecimalText(facts.values.*setting.field);
+        AppendText(text, {" ", setting.key.name, "=", ToDecimalText(facts.values.*setting.field)});
     }
     text += "\n";
     for (const ReplacedValue& value : facts.replaced) {
-        text += std::string(value.key) + ": " + Quoted(value.found) + ReplacedReason(value) +
-                "; its default " + DefaultText(value.key) + " is in force\n";
+        AppendText(text, {value.key, ": ", Quoted(value.found), ReplacedReason(value),
+                          "; its default ", DefaultText(value.key), " is in force\n"});
     }
     for (const PartlyReadValue& value : facts.partlyRead) {
-        text += std::string("Note: ") + value.key + " " + Quoted(value.found) + " was read as " +
-                ToDecimalText(value.value) + ", ignoring " +
-                Quoted(value.found.substr(value.readLength)) + ".\n";
+        AppendText(text, {"Note: ", value.key, " ", Quoted(value.found), " was read as ",
+                          ToDecimalText(value.value), ", ignoring ",
+                          Quoted(value.found.substr(value.readLength)), ".\n"});
     }
-    for (const std::string& note : KeyNotes(facts.values)) text += note + "\n";
+    for (const std::string& note : KeyNotes(facts.values)) AppendText(text, {note, "\n"});
 
-    text += "Colour worker: " + WorkerText(facts) + "\n";
-    text += "This log: " + (facts.logPath.empty() ? kLogPath : facts.logPath) + "\n";
+    AppendText(
+        text, {"Colour worker: ", WorkerText(facts), "\nThis log: ",
+               facts.logPath.empty() ? std::string_view(kLogPath) : std::string_view(facts.logPath),
+               "\n"});
     return text;
 }
 
 std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
                             platform::SystemError error) {
-    std::string line = std::string("Not saved: ") + key.name + "=" + value + " (";
+    std::string line = JoinedText({"Not saved: ", key.name, "=", value, " ("});
     switch (platform::CauseOf(error)) {
         case platform::ErrorCause::kInUse:
             line +=
@@ -166,9 +172,10 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
             break;
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
-            line += "the settings file could not be written, system error " +
-                    std::to_string(error) + "; use the chord again";
+            AppendText(line, {"the settings file could not be written, system error ",
+                              std::to_string(error), "; use the chord again"});
             break;
     }
-    return line + ")";
+    line += ')';
+    return line;
 }

@@ -4,16 +4,17 @@
 #include "src/startup_log.hpp"
 
 std::string StartupReport::Compose() const {
-    StartupFacts facts;
-    facts.hostBuild = plugin::HostVersion();
-    facts.buildServed = plugin::HostTickEvent::Serves(facts.hostBuild);
-    facts.callSite = plugin::hostTickEvent().HookOutcome();
-    facts.settingsFile = settingsLoad.file;
-    facts.settingsPath = settingsPath;
-    facts.logPath = logPath;
-    facts.values = settingsLoad.values;
-    facts.replaced = settingsLoad.replaced;
-    facts.partlyRead = settingsLoad.partlyRead;
-    facts.workerStarted = !cyclingUnavailable;
+    // Built in one piece: copies of the lists, not assignments to empty ones.
+    const std::int32_t hostBuild = plugin::HostVersion();
+    const StartupFacts facts{hostBuild,
+                             plugin::HostTickEvent::Serves(hostBuild),
+                             plugin::hostTickEvent().HookOutcome(),
+                             settingsLoad.file,
+                             settingsPath,
+                             logPath,
+                             settingsLoad.values,
+                             settingsLoad.replaced,
+                             settingsLoad.partlyRead,
+                             !cyclingUnavailable};
     return StartupLogText(facts);
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/host_tick_event.hpp"
 #include "src/decimal_text.hpp"
+#include "src/joined_text.hpp"
 #include "src/key_names.hpp"
 
 namespace {
@@ -9,44 +10,50 @@ namespace {
 constexpr char kUntouched[] = " The game was left untouched.";
 
 std::string NotServedVerdict(std::int32_t hostBuild) {
-    const std::string found = hostBuild == 0 ? std::string("no known version found")
-                                             : "found version " + ToDecimalText(hostBuild);
-    return "Not active in this game version: " + found + "; the plugin works with game versions " +
-           ServedBuildsText() + " only." + kUntouched;
+    std::string text = "Not active in this game version: ";
+    if (hostBuild == 0) {
+        text += "no known version found";
+    } else {
+        AppendText(text, {"found version ", ToDecimalText(hostBuild)});
+    }
+    AppendText(
+        text, {"; the plugin works with game versions ", ServedBuildsText(), " only.", kUntouched});
+    return text;
 }
 
 std::string NotHookedVerdict(injector::attach_outcome outcome) {
     switch (outcome) {
         case injector::attach_outcome::protection_refused:
-            return std::string(
-                       "Not active: the system refused to let the plugin change the game's code, "
-                       "most likely because of a security or anti-cheat tool.") +
-                   kUntouched + " Allow the game in that tool, or close it, and restart the game.";
+            return JoinedText(
+                {"Not active: the system refused to let the plugin change the game's code, most "
+                 "likely because of a security or anti-cheat tool.",
+                 kUntouched, " Allow the game in that tool, or close it, and restart the game."});
         case injector::attach_outcome::not_a_relative_call:
-            return std::string(
-                       "Not active: another program changed the game's code first, where the "
-                       "plugin hooks in (it found no five-byte call there).") +
-                   kUntouched +
-                   " Remove the other plugin or tool that changes the game, and restart the game.";
+            return JoinedText(
+                {"Not active: another program changed the game's code first, where the plugin "
+                 "hooks in (it found no five-byte call there).",
+                 kUntouched,
+                 " Remove the other plugin or tool that changes the game, and restart the game."});
         case injector::attach_outcome::unreadable_site:
-            return std::string(
-                       "Not active: the game's code where the plugin hooks in could not be read.") +
-                   kUntouched;
+            return JoinedText(
+                {"Not active: the game's code where the plugin hooks in could not be read.",
+                 kUntouched});
         default:
-            return std::string("Not active: the plugin could not hook into the game.") + kUntouched;
+            return JoinedText({"Not active: the plugin could not hook into the game.", kUntouched});
     }
 }
 
 std::string ReadyVerdict(const SettingsValues& values) {
     const bool chordWorks = IsKeyCode(values.keyIndex) && IsKeyCode(values.keyToggle);
-    const std::string state = values.enabled ? "on" : "off";
     if (!chordWorks) {
-        return "Ready: colour cycling is " + state + ", and the chord that switches it " +
-               (values.enabled ? "off" : "on") + " cannot be pressed (see the notes below).";
+        return JoinedText({"Ready: colour cycling is ", values.enabled ? "on" : "off",
+                           ", and the chord that switches it ", values.enabled ? "off" : "on",
+                           " cannot be pressed (see the notes below)."});
     }
     const std::string chord = ChordText(values.keyIndex, values.keyToggle);
-    if (values.enabled) return "Ready: colour cycling is on; " + chord + " switches it off.";
-    return "Ready: colour cycling is off; press " + chord + " to switch it on.";
+    if (values.enabled)
+        return JoinedText({"Ready: colour cycling is on; ", chord, " switches it off."});
+    return JoinedText({"Ready: colour cycling is off; press ", chord, " to switch it on."});
 }
 
 }  // namespace
@@ -66,7 +73,7 @@ std::string ServedBuildsText() {
 
 std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
     if (indexKey == functionKey) return KeyNameText(indexKey);
-    return KeyNameText(indexKey) + "+" + KeyNameText(functionKey);
+    return JoinedText({KeyNameText(indexKey), "+", KeyNameText(functionKey)});
 }
 
 std::string StartupVerdict(const StartupFacts& facts) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "src/key_code_table.hpp"
+
 namespace {
 
 TEST(KeyNames, CommonCodesHaveTheirNamesAndOthersTheirNumber) {

@@ -13,7 +13,7 @@
 #include "plugin/host_tick_event.hpp"
 #include "release/version.hpp"
 #include "src/decimal_text.hpp"
-#include "src/key_names.hpp"
+#include "src/key_code_table.hpp"
 #include "src/startup_verdict.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
