@@ -80,12 +80,13 @@ std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
     return number.value;
 }
 
-// The entries of a list that the profile functions return NUL-separated (section names, or
-// one section's "key=value" entries).
-std::vector<std::string> ReadList(const char* section, const std::string& file) {
+// A list as the profile functions return it: its entries (section names, or one section's
+// "key=value" entries) each ended by a NUL. Lists compare as these strings: two are equal
+// exactly when they hold the same entries in the same order.
+std::string ReadList(const char* section, const std::string& file) {
     constexpr std::uint32_t kFirstSize = 4096;
     constexpr std::uint32_t kLargestSize = 1U << 20U;
-    std::vector<char> buffer(kFirstSize);
+    std::string buffer(kFirstSize, '\0');
     for (;;) {
         const auto size = static_cast<std::uint32_t>(buffer.size());
         const std::uint32_t length =
@@ -95,16 +96,13 @@ std::vector<std::string> ReadList(const char* section, const std::string& file) 
         buffer.assign(std::size_t{size} * 2, '\0');
     }
     buffer.back() = '\0';
-    std::vector<std::string> entries;
-    for (const char* entry = buffer.data(); *entry != '\0'; entry += std::strlen(entry) + 1) {
-        // Strings made here and moved in: the lists then share one way of growing, and the
-        // plugin carries one copy of its code.
-        entries.push_back(std::string(entry));
-    }
-    return entries;
+    std::size_t end = 0;
+    while (buffer[end] != '\0') end += std::strlen(buffer.data() + end) + 1;
+    buffer.resize(end);
+    return buffer;
 }
 
-bool SameName(const std::string& a, const char* b) {
+bool SameName(std::string_view a, const char* b) {
     const std::size_t length = std::strlen(b);
     if (a.size() != length) return false;
     for (std::size_t i = 0; i < length; ++i) {
@@ -114,15 +112,15 @@ bool SameName(const std::string& a, const char* b) {
     return true;
 }
 
-// A section's entries but those of `key` ("KEY=value" or a bare "KEY").
-std::vector<std::string> EntriesBut(const std::string& section, const SettingKey& key,
-                                    const std::string& file) {
-    std::vector<std::string> kept;
-    for (std::string& entry : ReadList(section.c_str(), file)) {
-        const std::size_t equals = entry.find('=');
-        std::string name = entry.substr(0, equals);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-        if (!SameName(name, key.name)) kept.push_back(std::move(entry));
+// A section's entries but those of `key` ("KEY=value" or a bare "KEY"), as a list.
+std::string EntriesBut(const char* section, const SettingKey& key, const std::string& file) {
+    const std::string entries = ReadList(section, file);
+    std::string kept;
+    for (const char* entry = entries.c_str(); *entry != '\0'; entry += std::strlen(entry) + 1) {
+        const std::string_view whole(entry);
+        std::string_view name = whole.substr(0, whole.find('='));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (!SameName(name, key.name)) kept.append(whole).push_back('\0');
     }
     return kept;
 }
@@ -134,12 +132,16 @@ std::vector<std::string> EntriesBut(const std::string& section, const SettingKey
                                const SettingKey& key, const char* value) {
     platform::Platform().forgetProfile(copy.c_str());
     if (std::strcmp(ReadValue(copy, key.section, key.name, "").text, value) != 0) return false;
-    std::vector<std::string> sections = ReadList(nullptr, file);
+    std::string sections = ReadList(nullptr, file);
     bool known = false;
-    for (const std::string& section : sections) known = known || SameName(section, key.section);
-    if (!known) sections.push_back(std::string(key.section));
+    for (const char* section = sections.c_str(); *section != '\0';
+         section += std::strlen(section) + 1) {
+        known = known || SameName(section, key.section);
+    }
+    if (!known) sections.append(key.section).push_back('\0');
     if (ReadList(nullptr, copy) != sections) return false;
-    for (const std::string& section : sections) {
+    for (const char* section = sections.c_str(); *section != '\0';
+         section += std::strlen(section) + 1) {
         if (EntriesBut(section, key, copy) != EntriesBut(section, key, file)) return false;
     }
     return true;
