@@ -63,10 +63,12 @@ class function_hooker_manager : private Guard {
     };
 
     // What one pass learns of the original callee, for when its chain throws: kept in the
-    // pass's own frame and reached only while that pass runs.
+    // pass's own frame and reached only while that pass runs. Every pass makes one, so the
+    // result is left unset until the callee writes it.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written before it is read
     struct pass_record {
         std::atomic<bool> callee_ran{false};
-        std::atomic<Ret> callee_result;  // read only once callee_ran is set
+        std::atomic<Ret> callee_result;  // left unset: read only once callee_ran is set
     };
 
   public:
@@ -231,10 +233,8 @@ class function_hooker_manager : private Guard {
         if (claimed.load(std::memory_order_relaxed)) return false;
         const stack_range range = current_stack_range();
         if (range.size == 0 || frame - range.low >= range.size) return false;
-        bool unclaimed = false;
-        if (!claimed.compare_exchange_strong(unclaimed, true, std::memory_order_relaxed)) {
-            return false;
-        }
+        // Set whatever it was: a thread that finds it set already lost the claim.
+        if (claimed.exchange(true, std::memory_order_relaxed)) return false;
         // Another thread that reads these half written sees no stack of its own in them, and
         // finds the hooks claimed.
         hook_stack_low.store(range.low, std::memory_order_relaxed);
