@@ -51,8 +51,8 @@ class function_hooker_manager : private Guard {
     struct original_call {
         Ret operator()() const {
             function_hooker_manager* const manager = live;
-            if (manager == nullptr || manager->original_target == 0) return Ret{};
-            const Ret result = reinterpret_cast<Ret (*)()>(manager->original_target)();
+            if (manager == nullptr) return Ret{};
+            const Ret result = manager->original_target();
             // The pass running now learns of it; a next_call kept from an earlier pass and run
             // outside any tells the idle record, which no one reads.
             pass_record* const pass = manager->current_pass.load(std::memory_order_relaxed);
@@ -63,10 +63,12 @@ class function_hooker_manager : private Guard {
     };
 
     // What one pass learns of the original callee, for when its chain throws: kept in the
-    // pass's own frame and reached only while that pass runs.
+    // pass's own frame and reached only while that pass runs. Every pass makes one, so the
+    // result is left unset until the callee writes it.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written before it is read
     struct pass_record {
         std::atomic<bool> callee_ran{false};
-        std::atomic<Ret> callee_result{};
+        std::atomic<Ret> callee_result;  // left unset: read only once callee_ran is set
     };
 
   public:
@@ -117,7 +119,7 @@ class function_hooker_manager : private Guard {
             this->discard();
             return outcome;
         }
-        original_target = callee;
+        original_target = reinterpret_cast<callee_type>(callee);
         site_patched = true;
         return outcome;
     }
@@ -129,7 +131,7 @@ class function_hooker_manager : private Guard {
             return;
         }
         if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.push_back(entry_type{key, next_serial, std::move(functor), next_call{}});
+        hook_list.push_back(entry_type{std::move(functor), next_call{}, key, next_serial});
         ++next_serial;
         relink();
     }
@@ -181,11 +183,12 @@ class function_hooker_manager : private Guard {
     static Ret call_hooks() noexcept;
 
   private:
+    // The functor first: where the entry is is where the pass finds the hook to call.
     struct entry_type {
-        key_type key;
-        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
         hook_functor functor;
         next_call inner;  // what the hook is handed: the rest of the chain from its place
+        key_type key;
+        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
     };
     // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
     using list_type = std::vector<entry_type>;
@@ -217,8 +220,7 @@ class function_hooker_manager : private Guard {
     void relink() noexcept;
 
     Ret call_original() const {
-        if (original_target == 0) return Ret{};
-        return reinterpret_cast<Ret (*)()>(original_target)();
+        return original_target();
     }
 
     Ret call_original_contained() const noexcept {
@@ -231,10 +233,8 @@ class function_hooker_manager : private Guard {
         if (claimed.load(std::memory_order_relaxed)) return false;
         const stack_range range = current_stack_range();
         if (range.size == 0 || frame - range.low >= range.size) return false;
-        bool unclaimed = false;
-        if (!claimed.compare_exchange_strong(unclaimed, true, std::memory_order_relaxed)) {
-            return false;
-        }
+        // Set whatever it was: a thread that finds it set already lost the claim.
+        if (claimed.exchange(true, std::memory_order_relaxed)) return false;
         // Another thread that reads these half written sees no stack of its own in them, and
         // finds the hooks claimed.
         hook_stack_low.store(range.low, std::memory_order_relaxed);
@@ -253,7 +253,8 @@ class function_hooker_manager : private Guard {
             !claim_for_this_thread(frame)) {
             return call_original_contained();
         }
-        if (hook_list.empty()) return call_original_contained();
+        const entry_type* const last = outermost;
+        if (last == nullptr) return call_original_contained();
         // A hook may run the site again from inside its pass: each pass keeps its own record.
         pass_record* const outer = current_pass.load(std::memory_order_relaxed);
         current_pass.store(&record, std::memory_order_relaxed);
@@ -261,8 +262,7 @@ class function_hooker_manager : private Guard {
         const Ret result = contained(
             [&] {
                 // The outermost hook, with the rest of the chain its entry keeps.
-                const entry_type& last = hook_list.back();
-                const Ret chain_result = last.functor(last.inner);
+                const Ret chain_result = last->functor(last->inner);
                 chain_threw = false;
                 return chain_result;
             },
@@ -311,9 +311,16 @@ class function_hooker_manager : private Guard {
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by instance()
     static inline function_hooker_manager* live = nullptr;
 
-    std::uintptr_t original_target = 0;
+    // The callee the site called before it was diverted; until then, one that returns Ret{},
+    // so that calling it needs no test.
+    using callee_type = Ret (*)();
+    static Ret no_callee() { return Ret{}; }
+    callee_type original_target = no_callee;
     list_type hook_list;
     std::uint32_t hook_count = 0;  // hook_list's size as of the last relink, for a link's test
+    // hook_list's last entry as of the last relink, or null when it is empty: the pass's one
+    // load for both.
+    const entry_type* outermost = nullptr;
     bool site_patched = false;
     std::uint32_t next_serial = 0;
     // The stack of the thread the hooks run on; empty until the first pass claims it.
@@ -329,6 +336,7 @@ class function_hooker_manager : private Guard {
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
     hook_count = static_cast<std::uint32_t>(hook_list.size());
+    outermost = hook_list.empty() ? nullptr : &hook_list.back();
     for (std::size_t position = 0; position < hook_list.size(); ++position) {
         entry_type& entry = hook_list[position];
         entry.inner =

@@ -8,6 +8,7 @@
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/decimal_text.hpp"
+#include "src/delay_steps.hpp"
 #include "src/joined_text.hpp"
 #include "src/settings.hpp"
 #include "src/startup_log.hpp"
@@ -18,6 +19,9 @@ constexpr std::int32_t kHighlightAbove = 250;  // longer delays show in green
 // In red, and the colour code only where red is not already in force.
 constexpr char kNotSavedNotice[] = "(not saved)";
 constexpr char kRed[] = "~r~";
+// Switching on without a worker: the choice is saved for the next start, but nothing cycles.
+// In the capitals of ENABLED and DISABLED, which it stands for.
+constexpr char kUnavailableText[] = "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION";
 
 // True when the last colour code of `message` is red.
 bool EndsInRed(const std::string& message) {
@@ -44,6 +48,27 @@ void ConfirmChord(PluginLog& log, const char* message, platform::SystemError err
     text += kNotSavedNotice;
     game::ShowHelpText(text.c_str());
     log.Add(NotSavedLogLine(key, value, error));
+}
+
+void ChromyxCars::SwitchCycling(bool on) {
+    toggleLatch = true;
+    enabled = on;
+    const char* const message = !on                        ? "Chromyx Cars: ~r~DISABLED"
+                                : startup.cyclingUnavailable ? kUnavailableText
+                                                             : "Chromyx Cars: ~g~ENABLED";
+    ConfirmChord(log, message, SaveEnabled(startup.settingsPath, on), kEnableKey,
+                 EnabledText(on));
+}
+
+void ChromyxCars::StepDelay(bool longer) {
+    if (longer) {
+        addLatch = true;
+        delayMs = AddDelayStep(delayMs);
+    } else {
+        subLatch = true;
+        delayMs = SubDelayStep(delayMs);
+    }
+    ApplyDelayChange();
 }
 
 void ChromyxCars::ApplyDelayChange() {

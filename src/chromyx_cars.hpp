@@ -29,8 +29,13 @@ class ChromyxCars {
     void LoadSettings();
     // The worker's body; never returns.
     [[noreturn]] void RunColourCycle() { worker.Run(*this); }
-    // Host's main thread, once per frame: the key chords.
-    void HandleKeys();
+    // Host's main thread, once per frame: the key chords. In line (src/key_controls.hpp): the
+    // frame's code is built where the frame handler is.
+    inline void HandleKeys();
+    // A chord acting, out of line: the toggle (latched) switching cycling on or off, and ADD or
+    // SUB (latched) changing the delay by one step; each shows and saves its change.
+    void SwitchCycling(bool on);
+    void StepDelay(bool longer);
     void ApplyDelayChange();
 
     std::int32_t colourIndex = kFirstColour;

@@ -8,6 +8,7 @@
 #include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
+#include "src/key_controls.hpp"
 
 void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
@@ -15,9 +16,12 @@ void RegisterHostTickHandlers(ChromyxCars& cars) {
         // One handler for the whole frame: the key chords, then the colour pass if one was
         // asked for.
         std::function<void()> frameHandler = [&cars] {
+            // Read once: the frame's code keeps it in a register rather than reading the
+            // capture again after the chords.
+            ChromyxCars& plugin = cars;
             // A message that could not be built is lost; the frame goes on.
-            injector::contained([&cars] { cars.HandleKeys(); });
-            cars.worker.ServeHostFrame();
+            injector::contained([&plugin] { plugin.HandleKeys(); });
+            plugin.worker.ServeHostFrame();
         };
         event.AddHandler(event.after, frameHandler);
     }

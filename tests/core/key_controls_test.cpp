@@ -8,6 +8,7 @@
 
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
+#include "src/key_controls.hpp"
 #include "src/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
