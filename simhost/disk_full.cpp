@@ -18,13 +18,13 @@ using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)
 constexpr std::uint8_t kPrologue[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
 constexpr std::size_t kJumpSize = 5;
 
-const DiskFull* spec = nullptr;
+const DiskFull* armed = nullptr;
 WriteFileFn originalWriteFile = nullptr;
 
 bool InWindow() {
-    if (spec->firstFrame == DiskFull::kAlways) return true;
+    if (armed->firstFrame == DiskFull::kAlways) return true;
     const std::int32_t frame = State().frame.load();
-    return frame >= spec->firstFrame && frame <= spec->lastFrame;
+    return frame >= armed->firstFrame && frame <= armed->lastFrame;
 }
 
 char Lower(char c) {
@@ -33,7 +33,7 @@ char Lower(char c) {
 
 // The file's own name (no folder) against the pattern; a trailing '*' matches any rest.
 bool NameMatches(const char* name) {
-    const std::string& pattern = spec->pattern;
+    const std::string& pattern = armed->pattern;
     const bool prefix = !pattern.empty() && pattern.back() == '*';
     const std::size_t length = prefix ? pattern.size() - 1 : pattern.size();
     std::size_t i = 0;
@@ -62,7 +62,7 @@ BOOL WINAPI FullDiskWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD w
         SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT) == FALSE) {
         return originalWriteFile(file, bytes, count, written, overlapped);
     }
-    const std::int64_t room = spec->roomBytes > at.QuadPart ? spec->roomBytes - at.QuadPart : 0;
+    const std::int64_t room = armed->roomBytes > at.QuadPart ? armed->roomBytes - at.QuadPart : 0;
     if (static_cast<std::int64_t>(count) <= room) {
         return originalWriteFile(file, bytes, count, written, overlapped);
     }
@@ -99,7 +99,7 @@ std::string FillDisk(const DiskFull& diskFull) {
     std::memcpy(trampoline + 4, &back, 4);
     FlushInstructionCache(GetCurrentProcess(), trampoline, 16);
     originalWriteFile = reinterpret_cast<WriteFileFn>(reinterpret_cast<void*>(trampoline));
-    spec = &diskFull;
+    armed = &diskFull;
 
     std::uint8_t jump[kJumpSize] = {0xE9};
     const auto displacement =
