@@ -310,6 +310,8 @@ LoopEnd RunFrames(const Options& options, Host& host) {
         }
     }
     if (secondThread) {
+        // Stopped first: a pass still under way would count its callee but not itself.
+        secondThread->Stop();
         const std::uint32_t passes = secondThread->passes();
         const std::uint32_t mismatches = secondThread->mismatches();
         secondThread.reset();

@@ -10,8 +10,12 @@ SecondHostThread::SecondHostThread(const HostCode& code)
     : code_(code), thread_([this] { Run(); }) {}
 
 SecondHostThread::~SecondHostThread() {
+    Stop();
+}
+
+void SecondHostThread::Stop() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void SecondHostThread::Run() {

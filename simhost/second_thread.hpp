@@ -19,6 +19,9 @@ class SecondHostThread {
     SecondHostThread(const SecondHostThread&) = delete;
     SecondHostThread& operator=(const SecondHostThread&) = delete;
 
+    // Ends the thread and waits for it, so that its counts and the callee's hold still.
+    void Stop();
+
     std::uint32_t passes() const { return passes_.load(); }
     std::uint32_t mismatches() const { return mismatches_.load(); }
 

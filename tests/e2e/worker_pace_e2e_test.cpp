@@ -135,20 +135,25 @@ TEST(WorkerPaceEndToEnd, MeanStepKeepsTheDelayOrTheFramePeriod) {
                                    static_cast<double>(report.Total("frames"));
         const double wanted =
             std::max(c.delayMs * static_cast<double>(kMicrosPerMilli), framePeriod);
-        // A pass that came back more than a frame or so late is a hitch: the next step is timed
-        // from its return, so that step is long by the lateness and no short one follows. On a
-        // loaded machine the worker itself wakes late now and then; those steps say nothing
-        // of the pace and stay out of the mean. A step that drifts (timed from each return)
-        // is long by less than a frame, so it stays in and shows.
-        const double hitchAbove = wanted + 2 * framePeriod;
+        // A pass that came back more than about a frame and a half late is a hitch: the
+        // schedule times the next pass from its return. So the step into it is long by the
+        // lateness, and the step after it waits for its frame anew instead of keeping the old
+        // phase. On a loaded machine the worker itself wakes late now and then; both steps say
+        // nothing of the pace and stay out of the mean. A step that drifts (timed from each
+        // return) is long by less than a frame, so it stays in and shows.
+        const double hitchAbove = wanted + 1.5 * framePeriod;
         double paced = 0;
         std::size_t pacedSteps = 0;
+        bool afterHitch = false;
         for (std::size_t k = 1; k < changes.size(); ++k) {
             const auto step =
                 static_cast<double>(changes[k].callStartMicros - changes[k - 1].callStartMicros);
-            if (step > hitchAbove) continue;
-            paced += step;
-            ++pacedSteps;
+            const bool hitch = step > hitchAbove;
+            if (!hitch && !afterHitch) {
+                paced += step;
+                ++pacedSteps;
+            }
+            afterHitch = hitch;
         }
         ASSERT_GE(2 * pacedSteps, changes.size() - 1) << "most steps were hitches";
         const double mean = paced / static_cast<double>(pacedSteps);
