@@ -160,7 +160,12 @@ TEST(WorkerPaceEndToEnd, MeanStepKeepsTheDelayOrTheFramePeriod) {
         RecordProperty(
             "mean_step_us_" + std::to_string(c.intervalMs) + "_" + std::to_string(c.delayMs),
             std::to_string(static_cast<long long>(mean)));
-        EXPECT_NEAR(mean, wanted, kMeanTolerance * wanted)
+        // A hitch the step lengths cannot show (a pass late by a frame and a half after one
+        // late by most of a frame) still costs the next step one wait for its frame. On a
+        // loaded machine these add up to a few percent of a frame on the mean; a schedule that
+        // drifts adds half a frame or more to every step, far beyond an eighth.
+        const double tolerance = std::max(kMeanTolerance * wanted, framePeriod / 8);
+        EXPECT_NEAR(mean, wanted, tolerance)
             << "mean frame period " << framePeriod << " us over " << changes.size() << " steps";
     }
 }
