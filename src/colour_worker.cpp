@@ -62,11 +62,12 @@ void ColourWorker::Run(ChromyxCars& cars) {
         const std::int32_t delay = cars.delayMs.load();
         if (delay > 0 || followedFrame) {
             const std::int64_t returned = now();
-            if (followedFrame && schedule.HasRoomToTimeAFrame(delay, returned)) {
+            if (followedFrame && schedule.ShouldTimeAFrame(delay, returned)) {
                 // One frame, timed while the worker would only wait: it tells a pass that
                 // waited for its frame from one that a hitch of the host held up.
                 handOff_.WaitForFrame();
-                schedule.FrameTook(now() - returned);
+                const std::int64_t frameEnd = now();
+                schedule.FrameTook(frameEnd - returned, frameEnd);
             }
             schedule.Advance(delay, returned);
             PauseUntil(schedule.due(), now, sleepMs);

@@ -15,7 +15,9 @@
 //
 // One frame is measured by the worker: the time from a pass's return to the host's next frame
 // (FrameTook). Until a frame has been measured (or where no frames are followed at all), only a
-// return after the next due time counts as late.
+// return after the next due time counts as late. A frame's length seldom changes, so once two
+// are known it is measured again only when the last is a second old: each measurement is a wake
+// of the worker's own, and at the default delay that saves three of every four.
 class PassSchedule {
   public:
     explicit PassSchedule(std::int64_t firstDue) : due_(firstDue) {}
@@ -28,20 +30,24 @@ class PassSchedule {
         return lastFrame_ < frameBefore_ ? lastFrame_ : frameBefore_;
     }
 
-    // Whether the host's next frame, timed from the return at `now` of the pass due at due(),
-    // would end well before the next pass can be due, so that timing it delays no pass.
-    bool HasRoomToTimeAFrame(std::int32_t delayMs, std::int64_t now) const {
+    // Whether to time the host's next frame from the return at `now` of the pass due at due():
+    // when the frame known is missing or old, and the frame would end well before the next pass
+    // can be due, so that timing it delays no pass.
+    bool ShouldTimeAFrame(std::int32_t delayMs, std::int64_t now) const {
         if (delayMs <= 0) return false;
+        if (frameBefore_ != 0 && now - measuredAt_ < kFrameKeptNanos) return false;
         const std::int64_t next = DeadlineAfter(due_, delayMs * kNanosPerMilli);
         return next > now && next - now > 2 * frame();
     }
 
-    // The host's next frame came `nanos` after a pass's return. The shorter of the last two
-    // measurements counts, so one frame that a busy machine stretched does not hide a hitch.
-    void FrameTook(std::int64_t nanos) {
+    // The host's next frame came `nanos` after a pass's return, and ended at `at`. The shorter
+    // of the last two measurements counts, so one frame that a busy machine stretched does not
+    // hide a hitch.
+    void FrameTook(std::int64_t nanos, std::int64_t at) {
         if (nanos <= 0) return;
         frameBefore_ = lastFrame_;
         lastFrame_ = nanos;
+        measuredAt_ = at;
     }
 
     // The pass due at due() came back at `now`; `delayMs` is this pause's delay, read once.
@@ -62,7 +68,10 @@ class PassSchedule {
         return frameNanos > 0 && now - due_ > frameNanos + frameNanos / 2;
     }
 
+    static constexpr std::int64_t kFrameKeptNanos = 1000 * kNanosPerMilli;
+
     std::int64_t due_;
     std::int64_t lastFrame_ = 0;
     std::int64_t frameBefore_ = 0;
+    std::int64_t measuredAt_ = 0;  // when lastFrame_ ended
 };

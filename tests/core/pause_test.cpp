@@ -129,7 +129,7 @@ TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
     for (const Case& c : cases) {
         const std::int64_t due = 5000 * kMs;
         PassSchedule schedule(due);
-        schedule.FrameTook(16 * kMs);
+        schedule.FrameTook(16 * kMs, due - 100 * kMs);
         schedule.Advance(250, due + c.returnedAfterDue);
         EXPECT_EQ(schedule.due() - due, c.nextDueAfterDue) << c.what;
     }
@@ -138,27 +138,39 @@ TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
 TEST(PassSchedule, OneStretchedFrameDoesNotHideAHitchTwoChangeTheFrame) {
     PassSchedule schedule(0);
     EXPECT_EQ(schedule.frame(), 0);
-    schedule.FrameTook(16 * kMs);
-    schedule.FrameTook(90 * kMs);  // a busy machine, once
+    schedule.FrameTook(16 * kMs, 0);
+    schedule.FrameTook(90 * kMs, 0);  // a busy machine, once
     EXPECT_EQ(schedule.frame(), 16 * kMs);
     schedule.Advance(250, 100 * kMs);
     EXPECT_EQ(schedule.due(), 350 * kMs);
-    schedule.FrameTook(33 * kMs);  // the host's frames really got slower
-    schedule.FrameTook(33 * kMs);
+    schedule.FrameTook(33 * kMs, 0);  // the host's frames really got slower
+    schedule.FrameTook(33 * kMs, 0);
     EXPECT_EQ(schedule.frame(), 33 * kMs);
-    schedule.FrameTook(0);  // no measurement
+    schedule.FrameTook(0, 0);  // no measurement
     EXPECT_EQ(schedule.frame(), 33 * kMs);
 }
 
 TEST(PassSchedule, TimesAFrameOnlyWhereItDelaysNoPass) {
     PassSchedule schedule(1000 * kMs);
-    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(0, 1000 * kMs)) << "one pass per frame";
-    EXPECT_TRUE(schedule.HasRoomToTimeAFrame(250, 1000 * kMs)) << "no frame known yet";
-    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(250, 1250 * kMs)) << "the next is due already";
-    schedule.FrameTook(16 * kMs);
-    EXPECT_TRUE(schedule.HasRoomToTimeAFrame(250, 1217 * kMs));
-    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(250, 1218 * kMs)) << "two frames before due";
-    EXPECT_FALSE(schedule.HasRoomToTimeAFrame(2147483647, INT64_MAX)) << "the clock's end";
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(0, 1000 * kMs)) << "one pass per frame";
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1000 * kMs)) << "no frame known yet";
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1250 * kMs)) << "the next is due already";
+    schedule.FrameTook(16 * kMs, 1016 * kMs);
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1217 * kMs)) << "one frame known";
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1218 * kMs)) << "two frames before due";
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(2147483647, INT64_MAX)) << "the clock's end";
+}
+
+// Each frame timed is a wake of the worker's own: with two frames known, the next is timed
+// once the last is a second old.
+TEST(PassSchedule, TimesTheFrameAgainOnlyOnceASecond) {
+    PassSchedule schedule(1000 * kMs);
+    schedule.FrameTook(16 * kMs, 900 * kMs);
+    schedule.FrameTook(16 * kMs, 1016 * kMs);
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1100 * kMs));
+    schedule.Advance(250, 2010 * kMs);  // a hitch: the next is due at 2260 ms
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 2015 * kMs));
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 2016 * kMs));
 }
 
 TEST(PassSchedule, ADelayChangeTimesTheNextStep) {
@@ -208,9 +220,9 @@ struct FrameModel {
             now = FrameTime(frame);
             shownAt.push_back(frame);
             const std::int64_t returned = now;
-            if (timesFrames && schedule.HasRoomToTimeAFrame(delayMs, returned)) {
+            if (timesFrames && schedule.ShouldTimeAFrame(delayMs, returned)) {
                 now = FrameTime(FrameAfter(now));
-                schedule.FrameTook(now - returned);
+                schedule.FrameTook(now - returned, now);
             }
             schedule.Advance(delayMs, returned);
         }
