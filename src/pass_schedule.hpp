@@ -16,8 +16,10 @@
 // One frame is measured by the worker: the time from a pass's return to the host's next frame
 // (FrameTook). Until a frame has been measured (or where no frames are followed at all), only a
 // return after the next due time counts as late. A frame's length seldom changes, so once two
-// are known it is measured again only when the last is a second old: each measurement is a wake
-// of the worker's own, and at the default delay that saves three of every four.
+// are known it is measured again only when the last is a second old, or when a pass looks held
+// up: each measurement is a wake of the worker's own. A worker that woke late on a busy machine
+// measures a frame too short, and a short frame makes ordinary waits look like hitches; timing
+// the frame again after each of them keeps such an error to the next two passes.
 class PassSchedule {
   public:
     explicit PassSchedule(std::int64_t firstDue) : due_(firstDue) {}
@@ -31,11 +33,13 @@ class PassSchedule {
     }
 
     // Whether to time the host's next frame from the return at `now` of the pass due at due():
-    // when the frame known is missing or old, and the frame would end well before the next pass
-    // can be due, so that timing it delays no pass.
+    // when the frame known is missing or old or this pass looks held up, and the frame would end
+    // well before the next pass can be due, so that timing it delays no pass.
     bool ShouldTimeAFrame(std::int32_t delayMs, std::int64_t now) const {
         if (delayMs <= 0) return false;
-        if (frameBefore_ != 0 && now - measuredAt_ < kFrameKeptNanos) return false;
+        if (frameBefore_ != 0 && now - measuredAt_ < kFrameKeptNanos && !Hitched(now)) {
+            return false;
+        }
         const std::int64_t next = DeadlineAfter(due_, delayMs * kNanosPerMilli);
         return next > now && next - now > 2 * frame();
     }

@@ -162,15 +162,35 @@ TEST(PassSchedule, TimesAFrameOnlyWhereItDelaysNoPass) {
 }
 
 // Each frame timed is a wake of the worker's own: with two frames known, the next is timed
-// once the last is a second old.
-TEST(PassSchedule, TimesTheFrameAgainOnlyOnceASecond) {
+// once the last is a second old, or after a pass that came back later than a frame's wait.
+TEST(PassSchedule, TimesTheFrameAgainOnceASecondOrAfterALateReturn) {
     PassSchedule schedule(1000 * kMs);
     schedule.FrameTook(16 * kMs, 900 * kMs);
     schedule.FrameTook(16 * kMs, 1016 * kMs);
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1100 * kMs));
+    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1024 * kMs)) << "a frame's wait and a half";
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1025 * kMs)) << "later than that";
     schedule.Advance(250, 2010 * kMs);  // a hitch: the next is due at 2260 ms
     EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 2015 * kMs));
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 2016 * kMs));
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 2016 * kMs)) << "a second after the last";
+}
+
+// A worker that woke late measured a frame too short: ordinary waits for a frame then look like
+// hitches, but only until the frame has been timed again twice.
+TEST(PassSchedule, AFrameMeasuredTooShortMisleadsAtMostTwoPasses) {
+    const std::int64_t frame = 16 * kMs;
+    PassSchedule schedule(0);
+    schedule.FrameTook(frame, 0);
+    schedule.FrameTook(4 * kMs, 0);  // the worker woke 12 ms late
+    std::int64_t due = schedule.due();
+    int misled = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        const std::int64_t returned = due + frame;  // each pass waited a whole frame
+        if (schedule.ShouldTimeAFrame(250, returned)) schedule.FrameTook(frame, returned + frame);
+        schedule.Advance(250, returned);
+        if (schedule.due() != due + 250 * kMs) ++misled;
+        due = schedule.due();
+    }
+    EXPECT_LE(misled, 2);
 }
 
 TEST(PassSchedule, ADelayChangeTimesTheNextStep) {

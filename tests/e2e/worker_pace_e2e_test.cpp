@@ -68,7 +68,9 @@ std::vector<ColourChange> Steps(const HostReport& report) {
 // How long after its due time a sighting can have come: the wait for its frame, which the
 // host's gap before that frame bounds, or, where the worker itself woke late (a loaded
 // machine), what the step into it took beyond the delay plus the gap before the sighting
-// before it. Either way the next pass is due one delay after that due time.
+// before it. Either way the next pass is due one delay after that due time. The first sighting
+// has no step into it to tell: it may have come as late as the schedule lets a pass be and keep
+// its phase, a frame and a half.
 long long MostLateness(const std::vector<ColourChange>& changes, std::size_t k, const PaceCase& c) {
     const auto gapBefore = [&](std::size_t i) {
         return std::max(c.intervalMs * kMicrosPerMilli,
@@ -78,6 +80,8 @@ long long MostLateness(const std::vector<ColourChange>& changes, std::size_t k, 
     if (k > 0) {
         const long long stepIn = changes[k].callStartMicros - changes[k - 1].callStartMicros;
         lateness = std::max(lateness, stepIn - c.delayMs * kMicrosPerMilli + gapBefore(k - 1));
+    } else {
+        lateness = std::max(lateness, c.intervalMs * kMicrosPerMilli * 3 / 2);
     }
     return lateness;
 }
