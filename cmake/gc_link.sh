@@ -17,9 +17,10 @@
 # does not settle.
 #
 # Usage (CMake's <LANG>_LINKER_LAUNCHER): gc_link.sh <compiler> <arguments...>. A command that
-# is not a link of a DLL (CMake runs the object archive's steps through the launcher too) runs
-# unchanged.
+# is not a link of a DLL runs unchanged.
 set -euo pipefail
+# sort and comm must agree on the order of the names.
+export LC_ALL=C
 
 out=""
 shared=0

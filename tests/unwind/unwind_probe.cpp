@@ -24,7 +24,9 @@ void Throw(int which) {
             text.append(text.max_size(), 'x');
             break;
         case 4: {  // thrown by the callee of a function object
-            const std::function<void()> call = [] { throw std::runtime_error("from a function object"); };
+            const std::function<void()> call = [] {
+                throw std::runtime_error("from a function object");
+            };
             call();
             break;
         }
