@@ -8,8 +8,8 @@
 # --gc-sections alone drops next to nothing. Without that rule the linker drops the unwind
 # entries as well, since nothing refers to them, and an exception thrown through a function
 # left without one ends the process. So the link runs twice:
-#   1. with --gc-sections and only the objects' own unwind sections kept, which shows which
-#      functions stay;
+#   1. with --gc-sections, keeping only each object's common unwind section (the entries of its
+#      functions that have no section of their own), which shows which functions stay;
 #   2. the same, keeping the per-function unwind sections of exactly those functions.
 # Their order is the inputs' order, as in the default script, so the runtime's end marker
 # stays last. The map of the last link is checked: every function that stays and has an unwind
@@ -52,13 +52,15 @@ fi
 script_with() {
     local rule
     rule="KEEP(*(.eh_frame$(sed 's/^/ .eh_frame$/' "$1" | tr -d '\n')))"
-    awk -v keep_all="$keep_all" -v rule="$rule" \
-        '{ i = index($0, keep_all); if (i) $0 = substr($0, 1, i - 1) rule substr($0, i + length(keep_all)); print }' \
-        "$work/default.ld" >"$2"
+    awk -v keep_all="$keep_all" -v rule="$rule" '{
+            i = index($0, keep_all)
+            if (i) $0 = substr($0, 1, i - 1) rule substr($0, i + length(keep_all))
+            print
+        }' "$work/default.ld" >"$2"
 }
 
-# names <map> <section prefix> [discarded]: the function names of the per-function sections with
-# that prefix the link kept (or, with "all", also those it left out).
+# names <map> <section prefix> [all]: the function names of the per-function sections with that
+# prefix that the link kept (with "all", also those it left out).
 names() {
     awk -v prefix="$2" -v all="${3:-}" '
         /^Linker script and memory map/ { kept = 1 }
