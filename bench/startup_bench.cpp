@@ -155,8 +155,8 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
                    "< 230", stripped >= 0 && stripped < 230 * 1024);
     // Measured once with this toolchain, not rebuilt here: a DLL that uses only the standard
     // library's features the plugin needs (function objects, a list, strings, a thread) and
-    // nothing of its own. Below it lies only dropping one of those.
-    results.Info(item, "floor: a DLL using only the standard-library parts the plugin needs", 190,
+    // nothing of its own, linked like the plugin. Below it lies only dropping one of those.
+    results.Info(item, "floor: a DLL using only the standard-library parts the plugin needs", 127,
                  "KiB");
     results.Info(item, "empty DLL linked like the plugin, stripped", strippedEmpty / 1024, "KiB");
 }
