@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "src/pause.hpp"
@@ -15,21 +16,29 @@
 //
 // One frame is measured by the worker: the time from a pass's return to the host's next frame
 // (FrameTook). Until a frame has been measured (or where no frames are followed at all), only a
-// return after the next due time counts as late. A frame's length seldom changes, so once two
-// are known it is measured again only when the last is a second old, or when a pass looks held
-// up: each measurement is a wake of the worker's own. A worker that woke late on a busy machine
-// measures a frame too short, and a short frame makes ordinary waits look like hitches; timing
-// the frame again after each of them keeps such an error to the next two passes.
+// return after the next due time counts as late. Measurements err both ways on a busy machine:
+// a worker that woke late after the pass measures a frame too short, which makes ordinary waits
+// look like hitches, and one that woke late after the frame measures it too long, which hides
+// a hitch. So the middle one of the last three counts, and one wrong measurement changes
+// nothing. A frame's length seldom changes, so once three are known it is measured again only
+// when the last is a second old, or when a pass looks held up: each measurement is a wake of
+// the worker's own.
 class PassSchedule {
   public:
     explicit PassSchedule(std::int64_t firstDue) : due_(firstDue) {}
 
     std::int64_t due() const { return due_; }
 
-    // The frame's length as the schedule uses it; 0 until one was measured.
+    // The frame's length as the schedule uses it: 0 until one was measured; of two, the shorter,
+    // so that one stretched frame does not hide a hitch; of three, the middle one.
     std::int64_t frame() const {
-        if (lastFrame_ == 0 || frameBefore_ == 0) return lastFrame_;
-        return lastFrame_ < frameBefore_ ? lastFrame_ : frameBefore_;
+        const std::int64_t a = frames_[0];
+        const std::int64_t b = frames_[1];
+        const std::int64_t c = frames_[2];
+        if (b == 0) return a;
+        if (c == 0) return a < b ? a : b;
+        if (a < b) return b < c ? b : (a < c ? c : a);
+        return a < c ? a : (b < c ? c : b);
     }
 
     // Whether to time the host's next frame from the return at `now` of the pass due at due():
@@ -37,20 +46,19 @@ class PassSchedule {
     // well before the next pass can be due, so that timing it delays no pass.
     bool ShouldTimeAFrame(std::int32_t delayMs, std::int64_t now) const {
         if (delayMs <= 0) return false;
-        if (frameBefore_ != 0 && now - measuredAt_ < kFrameKeptNanos && !Hitched(now)) {
+        if (frames_[2] != 0 && now - measuredAt_ < kFrameKeptNanos && !Hitched(now)) {
             return false;
         }
         const std::int64_t next = DeadlineAfter(due_, delayMs * kNanosPerMilli);
         return next > now && next - now > 2 * frame();
     }
 
-    // The host's next frame came `nanos` after a pass's return, and ended at `at`. The shorter
-    // of the last two measurements counts, so one frame that a busy machine stretched does not
-    // hide a hitch.
+    // The host's next frame came `nanos` after a pass's return, and ended at `at`.
     void FrameTook(std::int64_t nanos, std::int64_t at) {
         if (nanos <= 0) return;
-        frameBefore_ = lastFrame_;
-        lastFrame_ = nanos;
+        frames_[2] = frames_[1];
+        frames_[1] = frames_[0];
+        frames_[0] = nanos;
         measuredAt_ = at;
     }
 
@@ -75,7 +83,6 @@ class PassSchedule {
     static constexpr std::int64_t kFrameKeptNanos = 1000 * kNanosPerMilli;
 
     std::int64_t due_;
-    std::int64_t lastFrame_ = 0;
-    std::int64_t frameBefore_ = 0;
-    std::int64_t measuredAt_ = 0;  // when lastFrame_ ended
+    std::array<std::int64_t, 3> frames_{};  // the last three measured, the latest first; 0: none yet
+    std::int64_t measuredAt_ = 0;  // when the latest ended
 };

@@ -161,11 +161,13 @@ TEST(PassSchedule, TimesAFrameOnlyWhereItDelaysNoPass) {
     EXPECT_FALSE(schedule.ShouldTimeAFrame(2147483647, INT64_MAX)) << "the clock's end";
 }
 
-// Each frame timed is a wake of the worker's own: with two frames known, the next is timed
+// Each frame timed is a wake of the worker's own: with three frames known, the next is timed
 // once the last is a second old, or after a pass that came back later than a frame's wait.
 TEST(PassSchedule, TimesTheFrameAgainOnceASecondOrAfterALateReturn) {
     PassSchedule schedule(1000 * kMs);
+    schedule.FrameTook(16 * kMs, 800 * kMs);
     schedule.FrameTook(16 * kMs, 900 * kMs);
+    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1100 * kMs)) << "two frames known";
     schedule.FrameTook(16 * kMs, 1016 * kMs);
     EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1024 * kMs)) << "a frame's wait and a half";
     EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1025 * kMs)) << "later than that";
@@ -174,23 +176,30 @@ TEST(PassSchedule, TimesTheFrameAgainOnceASecondOrAfterALateReturn) {
     EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 2016 * kMs)) << "a second after the last";
 }
 
-// A worker that woke late measured a frame too short: ordinary waits for a frame then look like
-// hitches, but only until the frame has been timed again twice.
-TEST(PassSchedule, AFrameMeasuredTooShortMisleadsAtMostTwoPasses) {
-    const std::int64_t frame = 16 * kMs;
-    PassSchedule schedule(0);
-    schedule.FrameTook(frame, 0);
-    schedule.FrameTook(4 * kMs, 0);  // the worker woke 12 ms late
-    std::int64_t due = schedule.due();
-    int misled = 0;
-    for (int pass = 0; pass < 6; ++pass) {
-        const std::int64_t returned = due + frame;  // each pass waited a whole frame
-        if (schedule.ShouldTimeAFrame(250, returned)) schedule.FrameTook(frame, returned + frame);
-        schedule.Advance(250, returned);
-        if (schedule.due() != due + 250 * kMs) ++misled;
-        due = schedule.due();
+// On a busy machine one measurement now and then is wrong either way: too short, it would make
+// every wait for a frame look like a hitch; too long, it would hide one.
+TEST(PassSchedule, OneWrongMeasurementOfThreeChangesNothing) {
+    struct Case {
+        const char* what;
+        std::int64_t latestMs;
+        std::int64_t lateByMs;  // how late after its due time the pass comes back
+        std::int64_t nextDueAfterDueMs;
+    };
+    const Case cases[] = {
+        {"too short: a wait for the frame", 4, 16, 250},
+        {"too long: a hitch", 200, 100, 350},
+        {"right: a wait for the frame", 16, 16, 250},
+        {"right: a hitch", 16, 100, 350},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t due = 5000 * kMs;
+        PassSchedule schedule(due);
+        schedule.FrameTook(16 * kMs, due - 300 * kMs);
+        schedule.FrameTook(16 * kMs, due - 200 * kMs);
+        schedule.FrameTook(c.latestMs * kMs, due - 100 * kMs);
+        schedule.Advance(250, due + c.lateByMs * kMs);
+        EXPECT_EQ(schedule.due() - due, c.nextDueAfterDueMs * kMs) << c.what;
     }
-    EXPECT_LE(misled, 2);
 }
 
 TEST(PassSchedule, ADelayChangeTimesTheNextStep) {
