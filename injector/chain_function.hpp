@@ -177,6 +177,11 @@ class chain_function<R(Args...)> : public chain_function_base<R> {
     // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the copy is kept out by the test
     chain_function(F&& callable) noexcept(base::template stored_inside<Stored>() &&
                                           std::is_nothrow_constructible<Stored, F&&>::value) {
+        if constexpr (std::is_pointer<Stored>::value) {
+            // A null function pointer makes an empty one, as it makes an empty std::function.
+            const Stored pointer = callable;
+            if (pointer == nullptr) return;
+        }
         if constexpr (base::template stored_inside<Stored>()) {
             this->template store_inside<Stored>(std::forward<F>(callable), &invoke_inside<Stored>);
         } else {

@@ -72,6 +72,21 @@ TEST_F(ChainFunctionTest, EmptyOneIsFalseAndItsCallThrows) {
     EXPECT_THROW(copy(), std::bad_function_call);
 }
 
+int Seven() {
+    return 7;
+}
+
+// A function pointer is held like any callable, a null one not at all.
+TEST_F(ChainFunctionTest, NullFunctionPointerMakesAnEmptyOne) {
+    int (*const none)() = nullptr;
+    const Call fromNull{none};
+    EXPECT_FALSE(fromNull);
+    EXPECT_THROW(fromNull(), std::bad_function_call);
+    const Call fromFunction{Seven};
+    EXPECT_TRUE(fromFunction);
+    EXPECT_EQ(fromFunction(), 7);
+}
+
 // Where a callable is kept shows in the allocations of making and copying the wrapper.
 template <class Callable>
 void ExpectStoredWhere(const char* name, std::int64_t allocationsPerCopy) {
