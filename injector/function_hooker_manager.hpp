@@ -51,6 +51,7 @@ class function_hooker_manager : private Guard {
     static_assert(std::is_trivially_copyable<chain_link>::value &&
                       sizeof(chain_link) <= chain_function<Ret()>::inside_pointers * sizeof(void*),
                   "a chain link must fit into the callable without an allocation");
+
     // The innermost hook's next_call: the original callee, found at the moment of the call.
     // All of it here, in one piece, so that every frame runs it in line where it is called.
     struct original_call {

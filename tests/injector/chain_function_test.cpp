@@ -5,9 +5,8 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <new>
 #include <stdexcept>
-#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "tests/support/allocation_counter.hpp"
@@ -24,11 +23,11 @@ int gAlive = 0;
 
 // A callable that counts up from `start` on each call, with `Ballast` pointers besides its
 // count.
-template <std::size_t Ballast>
+template <std::size_t Ballast, bool NothrowMove = true>
 struct Counter {
     explicit Counter(int start) : count(std::make_shared<int>(start)) { ++gAlive; }
     Counter(const Counter& other) : count(std::make_shared<int>(*other.count)) { ++gAlive; }
-    Counter(Counter&& other) noexcept : count(std::move(other.count)) { ++gAlive; }
+    Counter(Counter&& other) noexcept(NothrowMove) : count(std::move(other.count)) { ++gAlive; }
     Counter& operator=(const Counter&) = delete;
     Counter& operator=(Counter&&) = delete;
     ~Counter() { --gAlive; }
@@ -40,6 +39,8 @@ struct Counter {
 };
 using SmallCounter = Counter<1>;  // three pointers in all
 using LargeCounter = Counter<8>;
+// Small, but moving it might throw, and a wrapper's move must not.
+using ThrowingMoveCounter = Counter<1, false>;
 
 // A callable whose copy fails: a copy of a wrapper holding it must leave the target untouched.
 struct FailingCopy {
@@ -116,11 +117,14 @@ void ExpectStoredWhere(const char* name, std::int64_t allocationsPerCopy) {
     EXPECT_EQ(assigned(), 3) << name;
 }
 
-TEST_F(ChainFunctionTest, SmallCallableLivesInsideLargeOneOnTheHeap) {
+TEST_F(ChainFunctionTest, SmallCallableLivesInsideOthersOnTheHeap) {
     static_assert(sizeof(SmallCounter) <= Call::inside_pointers * sizeof(void*), "small fits");
+    static_assert(sizeof(ThrowingMoveCounter) == sizeof(SmallCounter), "so does this one");
     static_assert(sizeof(LargeCounter) > Call::inside_pointers * sizeof(void*), "large does not");
+    static_assert(std::is_nothrow_move_constructible<Call>::value, "moves never throw");
     ExpectStoredWhere<SmallCounter>("small", 0);
     ExpectStoredWhere<LargeCounter>("large", 1);
+    ExpectStoredWhere<ThrowingMoveCounter>("small with a move that may throw", 1);
 }
 
 // Copies made every way stay apart from their source, and every one is destroyed once.
