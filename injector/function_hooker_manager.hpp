@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "injector/attach_outcome.hpp"
+#include "injector/chain_function.hpp"
 #include "injector/contained.hpp"
 #include "injector/host_address.hpp"
 #include "injector/os.hpp"
@@ -31,19 +31,25 @@ template <class Guard, class HookerBase, class Ret, class... Args>
 class function_hooker_manager : private Guard {
     static_assert(sizeof...(Args) == 0, "hooked calls with parameters are not supported");
 
-    // The rest of a chain, as a hook's next_call holds it: the position and serial number of
-    // the hook that got it. The position finds the next hook at once; the serial shows whether
-    // the list changed since (a hook may keep its next_call after the pass), and only then is
-    // the hook looked up by it. No pointer into a pass's frame or into the list: a next_call
-    // kept and run later can never reach a dead stack or a moved entry.
+    struct entry_type;
+
+    // The rest of a chain, as a hook's next_call holds it: the entry of the hook inside the
+    // caller's, the list's generation it was made in, and the caller's serial number. While
+    // the generation is the list's, the entry is where it was and runs at once: one compare,
+    // then a jump into the next hook. A next_call kept past a change of the list finds its
+    // caller by serial instead, so it can never reach a moved entry or a dead manager.
     struct chain_link {
-        std::uint32_t caller_position;
+        const entry_type* inner_entry;
+        std::uint32_t made_in;
         std::uint32_t caller_serial;
-        Ret operator()() const { return run_inside(caller_position, caller_serial); }
+        Ret operator()() const {
+            if (made_in == generation) return inner_entry->functor(inner_entry->inner);
+            return stale_link_path(caller_serial);
+        }
     };
-    // What std::function keeps inside itself instead of on the heap.
+    // Kept inside the next_call: a pass makes no allocation.
     static_assert(std::is_trivially_copyable<chain_link>::value &&
-                      sizeof(chain_link) <= 2 * sizeof(void*),
+                      sizeof(chain_link) <= chain_function<Ret()>::inside_pointers * sizeof(void*),
                   "a chain link must fit into the callable without an allocation");
 
     // The innermost hook's next_call: the original callee, found at the moment of the call.
@@ -72,11 +78,11 @@ class function_hooker_manager : private Guard {
     };
 
   public:
-    using next_call = std::function<Ret()>;
+    using next_call = chain_function<Ret()>;
     // A hook gets its next_call by reference: each entry keeps the one it is handed, built when
     // the list changes, so a pass builds and destroys none. A hook that wants to keep it copies
     // it.
-    using hook_functor = std::function<Ret(const next_call&)>;
+    using hook_functor = chain_function<Ret(const next_call&)>;
     using key_type = const HookerBase*;
 
     function_hooker_manager() = default;
@@ -84,7 +90,11 @@ class function_hooker_manager : private Guard {
     function_hooker_manager& operator=(const function_hooker_manager&) = delete;
     // The guard's destructor writes back whatever is still held.
     ~function_hooker_manager() override {
-        if (live == this) live = nullptr;
+        if (live == this) {
+            live = nullptr;
+            stale_link_path = no_manager_left;
+        }
+        ++generation;  // every link made so far is stale
     }
 
     static std::shared_ptr<function_hooker_manager> shared_instance() { return instance(); }
@@ -198,6 +208,7 @@ class function_hooker_manager : private Guard {
         static const std::shared_ptr<function_hooker_manager> kept = [] {
             auto made = std::make_shared<function_hooker_manager>();
             live = made.get();
+            stale_link_path = run_inside_changed;
             return made;
         }();
         return kept;
@@ -219,9 +230,7 @@ class function_hooker_manager : private Guard {
     // is where the code of the next_calls, which every pass runs, is built.
     void relink() noexcept;
 
-    Ret call_original() const {
-        return original_target();
-    }
+    Ret call_original() const { return original_target(); }
 
     Ret call_original_contained() const noexcept {
         return contained([this] { return call_original(); }, Ret{});
@@ -277,30 +286,14 @@ class function_hooker_manager : private Guard {
         return call_original_contained();
     }
 
-    // The next hook inside the caller's, or the original callee when there is none or the
-    // caller's hook has gone since it was given its next_call.
-    static Ret run_inside(std::uint32_t caller_position, std::uint32_t caller_serial) {
-        function_hooker_manager* const manager = live;
-        if (manager == nullptr) return Ret{};
-        const entry_type* const hooks = manager->hook_list.data();
-        // A link is never made for the innermost place, so a caller found here has one inside.
-        if (caller_position < manager->hook_count &&
-            hooks[caller_position].serial == caller_serial) {
-            // Runs the hook where it is stored, with the rest of the chain inside it.
-            const entry_type& next = hooks[caller_position - 1];
-            return next.functor(next.inner);
-        }
-        return manager->run_inside_changed(caller_serial);
-    }
-
-    // The list changed since the caller got its link: look the caller up.
-    Ret run_inside_changed(std::uint32_t caller_serial) const {
+    // The list changed since the caller got its link: look the caller up, and run the hook
+    // inside it now, or the original callee when there is none or the caller has gone.
+    static Ret run_inside_changed(std::uint32_t caller_serial) {
+        const list_type& hooks = live->hook_list;
         std::size_t position = 0;
-        while (position < hook_list.size() && hook_list[position].serial != caller_serial) {
-            ++position;
-        }
-        if (position > 0 && position < hook_list.size()) {
-            const entry_type& next = hook_list[position - 1];
+        while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
+        if (position > 0 && position < hooks.size()) {
+            const entry_type& next = hooks[position - 1];
             return next.functor(next.inner);
         }
         return original_call{}();
@@ -310,6 +303,17 @@ class function_hooker_manager : private Guard {
     // A plain pointer, not the static's guarded first-use check, on every pass.
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by instance()
     static inline function_hooker_manager* live = nullptr;
+    // Changes whenever an entry may have moved (every relink) and when a manager goes: a link
+    // made in the current generation points at a live entry. 2^32 relinks, of hooks attached at
+    // start-up and removed at exit, would be needed to meet an old value again.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the links' one test
+    static inline std::uint32_t generation = 0;
+    // Where a stale link goes: run_inside_changed while the manager lives, no_manager_left once
+    // it has gone. A pointer set at run time, so that the lookup stays out of the link's code:
+    // the fast path then needs no register saved, and is a compare and a jump.
+    static Ret no_manager_left(std::uint32_t /*caller_serial*/) { return Ret{}; }
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set with live
+    static inline Ret (*stale_link_path)(std::uint32_t) = no_manager_left;
 
     // The callee the site called before it was diverted; until then, one that returns Ret{},
     // so that calling it needs no test.
@@ -317,7 +321,6 @@ class function_hooker_manager : private Guard {
     static Ret no_callee() { return Ret{}; }
     callee_type original_target = no_callee;
     list_type hook_list;
-    std::uint32_t hook_count = 0;  // hook_list's size as of the last relink, for a link's test
     // hook_list's last entry as of the last relink, or null when it is empty: the pass's one
     // load for both.
     const entry_type* outermost = nullptr;
@@ -335,14 +338,14 @@ class function_hooker_manager : private Guard {
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
-    hook_count = static_cast<std::uint32_t>(hook_list.size());
+    ++generation;
     outermost = hook_list.empty() ? nullptr : &hook_list.back();
     for (std::size_t position = 0; position < hook_list.size(); ++position) {
         entry_type& entry = hook_list[position];
         entry.inner =
             position == 0
                 ? next_call(original_call{})
-                : next_call(chain_link{static_cast<std::uint32_t>(position), entry.serial});
+                : next_call(chain_link{&hook_list[position - 1], generation, entry.serial});
     }
 }
 

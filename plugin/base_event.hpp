@@ -37,9 +37,10 @@ class BaseEventI {
     using Handler = std::function<Prototype>;
     // A list, not a vector: adding a handler never moves the ones a dispatch may be running.
     using HandlerList = std::list<Handler>;
-    using NextCall = std::function<void*()>;
+    // The hooking layer's own callables: a chain of hooks runs through them as jumps.
+    using NextCall = injector::chain_function<void*()>;
     // The hook is handed the rest of the chain by reference, as the hooker's hooks are.
-    using HookFunctor = std::function<void*(const NextCall&)>;
+    using HookFunctor = injector::chain_function<void*(const NextCall&)>;
 
     BaseEventI() = default;
     BaseEventI(const BaseEventI&) = delete;
