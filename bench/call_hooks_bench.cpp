@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "bench/in_process_benches.hpp"
@@ -61,6 +63,30 @@ class CallBuffer {
     std::uint8_t original_[5] = {};
 };
 
+// The shape of the host event's hook: a pointer captured, the chain called on, the next_call
+// used where the chain put it. Each place in the chain gets a hook of its own code, as hooks of
+// different plugins are: one hook's code at every place would make its one jump to the next
+// alternate between the links and the callee, which no real chain does and which some
+// processors fail to predict once the chain is long.
+// The hook at place P (from 0) counts its runs in runs[P]: codes that differ, so the compiler
+// cannot fold them into one, and counts of their own, so that no hook waits for the one outside
+// it to store the same count.
+template <int Place>
+BufferHooker::hook_functor CountingHook(std::uint32_t* runs) {
+    return [runs](const BufferHooker::next_call& next) {
+        ++runs[Place];
+        return next();
+    };
+}
+
+template <int... Places>
+BufferHooker::hook_functor CountingHookAt(int place, std::uint32_t* runs,
+                                          std::integer_sequence<int, Places...> /*places*/) {
+    using maker = BufferHooker::hook_functor (*)(std::uint32_t*);
+    static constexpr maker makers[] = {&CountingHook<Places>...};
+    return makers[place](runs);
+}
+
 }  // namespace
 
 void RunCallHooksBench(Results& results) {
@@ -71,58 +97,76 @@ void RunCallHooksBench(Results& results) {
         return;
     }
     constexpr int kPasses = 20000;
+    constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
     constexpr double kPerHookNs = 3;
     constexpr double kPerHookInstructions = 20;
     std::list<BufferHooker> hookers;
-    std::uint32_t hookRuns = 0;
+    std::uint32_t hookRuns[kMostHooks] = {};
     std::vector<double> passNs;
     std::vector<double> passInstructions;
     bool counted = true;
     for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         if (hooks > 0) {
             hookers.emplace_back(buffer.address());
-            // The shape of the host event's hook: a pointer captured, the chain called on, the
-            // next_call used where the chain put it.
-            hookers.back().attach([&hookRuns](const BufferHooker::next_call& next) {
-                ++hookRuns;
-                return next();
-            });
+            hookers.back().attach(
+                CountingHookAt(hooks - 1, hookRuns, std::make_integer_sequence<int, kMostHooks>{}));
         }
         if (buffer.Run() != reinterpret_cast<void*>(0x1234)) {
             results.Error("a hooked code buffer did not return its callee's result");
         }
-        hookRuns = 0;
+        std::fill(std::begin(hookRuns), std::end(hookRuns), 0);
         const std::uint64_t before = AllocationCount();
         for (int pass = 0; pass < kPasses; ++pass) buffer.Run();
         const double allocations = static_cast<double>(AllocationCount() - before) / kPasses;
-        if (hookRuns != static_cast<std::uint32_t>(hooks) * kPasses) {
+        if (std::any_of(std::begin(hookRuns), std::begin(hookRuns) + hooks,
+                        [](std::uint32_t runs) { return runs != kPasses; })) {
             results.Error("a pass did not run every hook of the chain once");
         }
-        const double ns = MedianNsPerCall([&] { buffer.Run(); }, kPasses, 15);
         const InstructionCount instructions =
             SteadyInstructionCount([&buffer] { buffer.Run(); }, {}, {});
         counted = counted && instructions.taken;
-        passNs.push_back(ns);
         passInstructions.push_back(instructions.total);
-
-        if (hooks == 0) {
-            results.Info(item, "time per pass, site not hooked", ns, "ns");
-            continue;
-        }
+        if (hooks == 0) continue;
         const std::string label =
             hooks == 1 ? std::string("1 hook") : std::to_string(hooks) + " hooks";
         if (hooks == 1) {
-            results.Budget(item, "time per pass, 1 hook", ns, "ns", "<= 30", ns <= 30);
             results.Info(item, "instructions per pass, 1 hook, beyond the site not hooked",
                          passInstructions[1] - passInstructions[0], "instr");
-        } else {
-            results.Info(item, "time per pass, " + label, ns, "ns");
         }
         results.Budget(item, "heap allocations per pass, " + label, allocations, "allocs", "0",
                        allocations == 0);
     }
     if (!counted) results.Error("a pass's instructions could not be counted the same way");
+    hookers.clear();
+
+    // Timed in rounds, each of which grows the chain from none to 8 hooks and times a batch at
+    // each length: whatever else the machine does drifts over every length alike, instead of
+    // landing on the one length that was being timed.
+    std::vector<std::vector<double>> batchNs(kMostHooks + 1);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
+            if (hooks > 0) {
+                hookers.emplace_back(buffer.address());
+                hookers.back().attach(CountingHookAt(
+                    hooks - 1, hookRuns, std::make_integer_sequence<int, kMostHooks>{}));
+            }
+            for (int pass = 0; pass < kPasses; ++pass) buffer.Run();  // warm
+            batchNs[hooks].push_back(MedianNsPerCall([&] { buffer.Run(); }, kPasses, 1));
+        }
+        hookers.clear();
+    }
+    for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
+        const double ns = Median(batchNs[hooks]);
+        passNs.push_back(ns);
+        if (hooks == 0) {
+            results.Info(item, "time per pass, site not hooked", ns, "ns");
+        } else if (hooks == 1) {
+            results.Budget(item, "time per pass, 1 hook", ns, "ns", "<= 30", ns <= 30);
+        } else {
+            results.Info(item, "time per pass, " + std::to_string(hooks) + " hooks", ns, "ns");
+        }
+    }
     // Each hook beyond the first: the most any one of them added, counted; the mean of the
     // seven, timed (a single step of a few nanoseconds is inside the timer's noise).
     double mostInstructions = 0;
@@ -136,7 +180,6 @@ void RunCallHooksBench(Results& results) {
     results.Budget(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
                    mostInstructions, "instr", "<= 20",
                    counted && mostInstructions <= kPerHookInstructions);
-    hookers.clear();
     if (!buffer.restored()) results.Error("removing the last hook did not restore the site");
 }
 

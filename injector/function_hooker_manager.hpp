@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -42,14 +43,27 @@ class function_hooker_manager : private Guard {
         const entry_type* inner_entry;
         std::uint32_t made_in;
         std::uint32_t caller_serial;
+    };
+    // Each of the first places in a chain runs link code of its own, so that each jump into a
+    // hook is made from code that always jumps to the same hook, which a processor predicts;
+    // one jump shared by every link of a long chain changes its target at each step, and is
+    // mispredicted once the chain is long. Places beyond share the last one's code.
+    static constexpr std::uint32_t own_link_places = 8;
+    template <std::uint32_t Place>
+    struct chain_link_at : chain_link {
         Ret operator()() const {
-            if (made_in == generation) return inner_entry->functor(inner_entry->inner);
-            return stale_link_path(caller_serial);
+            if (this->made_in == generation) {
+                return this->inner_entry->functor(this->inner_entry->inner);
+            }
+            // The place, where the lookup starts, also keeps the links' code from being folded
+            // into one.
+            return stale_link_path(this->caller_serial, Place);
         }
     };
     // Kept inside the next_call: a pass makes no allocation.
-    static_assert(std::is_trivially_copyable<chain_link>::value &&
-                      sizeof(chain_link) <= chain_function<Ret()>::inside_pointers * sizeof(void*),
+    static_assert(std::is_trivially_copyable<chain_link_at<1>>::value &&
+                      sizeof(chain_link_at<1>) <=
+                          chain_function<Ret()>::inside_pointers * sizeof(void*),
                   "a chain link must fit into the callable without an allocation");
 
     // The innermost hook's next_call: the original callee, found at the moment of the call.
@@ -230,6 +244,21 @@ class function_hooker_manager : private Guard {
     // is where the code of the next_calls, which every pass runs, is built.
     void relink() noexcept;
 
+    template <std::uint32_t Place>
+    static next_call link_of_place(const chain_link& link) noexcept {
+        return next_call(chain_link_at<Place>{link});
+    }
+    // The next_call of a link at `position` (from 1), with its place's own code.
+    template <std::uint32_t... Places>
+    static next_call link_at(std::uint32_t position, const chain_link& link,
+                             std::integer_sequence<std::uint32_t, Places...> /*places*/) noexcept {
+        using maker = next_call (*)(const chain_link&) noexcept;
+        static constexpr std::array<maker, sizeof...(Places)> makers = {
+            &link_of_place<Places + 1>...};
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): from 0 to size - 1
+        return makers[std::min(position, own_link_places) - 1](link);
+    }
+
     Ret call_original() const { return original_target(); }
 
     Ret call_original_contained() const noexcept {
@@ -288,9 +317,10 @@ class function_hooker_manager : private Guard {
 
     // The list changed since the caller got its link: look the caller up, and run the hook
     // inside it now, or the original callee when there is none or the caller has gone.
-    static Ret run_inside_changed(std::uint32_t caller_serial) {
+    static Ret run_inside_changed(std::uint32_t caller_serial, std::uint32_t place) {
         const list_type& hooks = live->hook_list;
-        std::size_t position = 0;
+        std::size_t position =
+            place < hooks.size() && hooks[place].serial == caller_serial ? place : 0;
         while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
         if (position > 0 && position < hooks.size()) {
             const entry_type& next = hooks[position - 1];
@@ -311,9 +341,11 @@ class function_hooker_manager : private Guard {
     // Where a stale link goes: run_inside_changed while the manager lives, no_manager_left once
     // it has gone. A pointer set at run time, so that the lookup stays out of the link's code:
     // the fast path then needs no register saved, and is a compare and a jump.
-    static Ret no_manager_left(std::uint32_t /*caller_serial*/) { return Ret{}; }
+    static Ret no_manager_left(std::uint32_t /*caller_serial*/, std::uint32_t /*place*/) {
+        return Ret{};
+    }
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set with live
-    static inline Ret (*stale_link_path)(std::uint32_t) = no_manager_left;
+    static inline Ret (*stale_link_path)(std::uint32_t, std::uint32_t) = no_manager_left;
 
     // The callee the site called before it was diverted; until then, one that returns Ret{},
     // so that calling it needs no test.
@@ -342,10 +374,11 @@ void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept
     outermost = hook_list.empty() ? nullptr : &hook_list.back();
     for (std::size_t position = 0; position < hook_list.size(); ++position) {
         entry_type& entry = hook_list[position];
-        entry.inner =
-            position == 0
-                ? next_call(original_call{})
-                : next_call(chain_link{&hook_list[position - 1], generation, entry.serial});
+        entry.inner = position == 0
+                          ? next_call(original_call{})
+                          : link_at(static_cast<std::uint32_t>(position),
+                                    chain_link{&hook_list[position - 1], generation, entry.serial},
+                                    std::make_integer_sequence<std::uint32_t, own_link_places>{});
     }
 }
 

@@ -83,6 +83,7 @@ class PassSchedule {
     static constexpr std::int64_t kFrameKeptNanos = 1000 * kNanosPerMilli;
 
     std::int64_t due_;
-    std::array<std::int64_t, 3> frames_{};  // the last three measured, the latest first; 0: none yet
+    std::array<std::int64_t, 3>
+        frames_{};                 // the last three measured, the latest first; 0: none yet
     std::int64_t measuredAt_ = 0;  // when the latest ended
 };

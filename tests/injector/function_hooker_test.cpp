@@ -509,6 +509,32 @@ TEST_F(FunctionHookerTest, KeptNextCallFollowsItsHookWhenTheListChanges) {
     EXPECT_EQ(site.bytes(), original);
 }
 
+// The first places of a chain run link code of their own and the places beyond share one:
+// a chain longer than that runs every hook once, outermost first, and a next_call kept beyond
+// those places follows its hook when the list changes.
+TEST_F(FunctionHookerTest, ALongChainRunsInOrderBeyondThePlacesWithLinksOfTheirOwn) {
+    using H = Hooker<0x7405>;
+    static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    std::list<H> hookers;
+    for (const char* name : kNames) {
+        hookers.emplace_back(site.hostAddress());
+        hookers.back().attach(Tracing<H>(name));
+    }
+    std::optional<H::next_call> kept;
+    H outer(site.hostAddress());
+    outer.attach([&kept](const H::next_call& next) {
+        kept = next;
+        return next();
+    });
+    EXPECT_EQ(site.Run(), kCalleeResult);
+    EXPECT_EQ(gTrace, "10;9;8;7;6;5;4;3;2;1;0;callee;");
+
+    hookers.erase(std::next(hookers.begin(), 9));  // hook "9"
+    gTrace.clear();
+    EXPECT_EQ((*kept)(), kCalleeResult);
+    EXPECT_EQ(gTrace, "10;8;7;6;5;4;3;2;1;0;callee;");
+}
+
 // The hooks belong to the first thread through the site; any other thread gets the callee's
 // result unchanged and runs no hook, before and after the first one claimed them.
 TEST_F(FunctionHookerTest, HooksRunOnlyOnTheFirstThreadThroughTheSite) {
