@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class Made { kNothing, kFile, kReadOnlyFile, kFolder };
+enum class Made { kNothing, kFile, kReadOnlyFile, kFileInUse, kFolder };
 
 struct RemoveCase {
     const char* name;
@@ -17,12 +17,13 @@ struct RemoveCase {
 };
 
 // The system's removal itself: a read-only file (a log or a copy a player's tool marked so)
-// still goes, a folder of that name stays.
-TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFolders) {
+// still goes; a file another program holds open, and a folder of that name, stay.
+TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
     const RemoveCase cases[] = {
         {"no such file", Made::kNothing, false},
         {"a file", Made::kFile, true},
         {"a read-only file", Made::kReadOnlyFile, true},
+        {"a file held open by another program", Made::kFileInUse, false},
         {"a folder", Made::kFolder, false},
     };
     for (const RemoveCase& c : cases) {
@@ -36,14 +37,20 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFolders) {
         if (c.made == Made::kReadOnlyFile) {
             ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << c.name;
         }
+        // Open with no sharing of deletion: the system refuses to remove it while it is held.
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.made == Made::kFileInUse) {
+            held = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+        }
 
         EXPECT_EQ(platform::SystemApi().removeFile(path.c_str()), c.removed) << c.name;
 
-        const DWORD after = ::GetFileAttributesA(path.c_str());
-        EXPECT_EQ(after == INVALID_FILE_ATTRIBUTES, c.made != Made::kFolder) << c.name;
-        if (c.made == Made::kFolder) {
-            ::RemoveDirectoryA(path.c_str());
-        }
+        const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(gone, c.made != Made::kFolder && c.made != Made::kFileInUse) << c.name;
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+        if (c.made == Made::kFolder) ::RemoveDirectoryA(path.c_str());
     }
 }
 
