@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     }
     const bench::PluginFiles files{
         bench::BesideThisProgram("chromyx_bench_host.exe"), FullPath(argv[1]), FullPath(argv[2]),
-        bench::BesideThisProgram("chromyx_bench_empty_plugin.stripped.dll")};
+        bench::BesideThisProgram("chromyx_bench_empty_plugin.stripped.dll"),
+        bench::BesideThisProgram("chromyx_bench_runtime_plugin.stripped.dll")};
     const std::string jsonPath = FullPath(argv[3]);
 
     bench::Results results;

@@ -9,10 +9,11 @@
 namespace bench {
 
 struct PluginFiles {
-    std::string host;      // chromyx_bench_host, the host process the plugin is loaded into
-    std::string plugin;    // the plugin DLL as built
-    std::string stripped;  // the same without symbols
-    std::string emptyDll;  // a DLL with none of its code, linked and stripped the same way
+    std::string host;        // chromyx_bench_host, the host process the plugin is loaded into
+    std::string plugin;      // the plugin DLL as built
+    std::string stripped;    // the same without symbols
+    std::string emptyDll;    // a DLL with none of its code, linked and stripped the same way
+    std::string runtimeDll;  // the same with the runtime parts the plugin uses
 };
 
 // HandleKeys with no chord acting: GetKeyState calls and heap allocations per call.

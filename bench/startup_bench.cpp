@@ -20,8 +20,10 @@ using support::ScratchDirectory;
 using support::WriteWholeFile;
 namespace {
 
-// Odd, so that each median is one sample; each sample is a fresh host process.
-constexpr int kSamplesEach = 15;
+// Odd, so that each median is one sample; each sample is a fresh host process. One load differs
+// from the next by a millisecond and more on a busy machine, so that the median of 15 pairs still
+// moved by half a millisecond from run to run; that of 31 moves by about two thirds of that.
+constexpr int kSamplesEach = 31;
 
 struct StartupSample {
     bool taken = false;
@@ -60,7 +62,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     std::vector<double> presentMs, absentMs, emptyMs;
     // Each round's plugin sample less the same round's baseline: drift of the machine over the
     // run cancels out of the pair.
-    std::vector<double> ownPresentMs, ownAbsentMs;
+    std::vector<double> ownPresentMs, ownAbsentMs, ownRuntimeMs;
     bool allHooked = true;
     for (int round = 0; round < kSamplesEach; ++round) {
         ScratchDirectory empty;
@@ -89,9 +91,12 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
             if (baseline.taken) ownPresentMs.push_back(known.ms - baseline.ms);
             allHooked = allHooked && known.hooked;
         }
+        ScratchDirectory runtimeOnly;
+        const StartupSample runtime = RunChild(files, files.runtimeDll, runtimeOnly);
+        if (runtime.taken && baseline.taken) ownRuntimeMs.push_back(runtime.ms - baseline.ms);
     }
     if (presentMs.size() != kSamplesEach || absentMs.size() != kSamplesEach ||
-        emptyMs.size() != kSamplesEach) {
+        emptyMs.size() != kSamplesEach || ownRuntimeMs.size() != kSamplesEach) {
         results.Error("some start-up samples could not be taken");
     }
     if (!allHooked) results.Error("the plugin did not hook the site in every start-up sample");
@@ -109,7 +114,8 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
         results.Budget(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
                        "ms", "< 3.0", !ownPresentMs.empty() && own < 3.0);
-        // Where it goes: its two costliest steps, each made alone in this process.
+        // Where it goes: its two costliest steps, each made alone in this process, and what the
+        // runtime's own start-up adds before the plugin's first step.
         ScratchDirectory probe;
         if (WriteWholeFile(probe.File(kSettingsFileName), defaultSettings)) {
             const std::string file = probe.File(kSettingsFileName);
@@ -134,6 +140,13 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
         results.Info(item, "  of which: starting one thread, alone", threadMs, "ms");
         results.Info(item, "  starting one thread, share of the plugin's own start-up",
                      own > 0 ? 100 * threadMs / own : 0, "%");
+        if (!ownRuntimeMs.empty()) {
+            const double runtimeMs = Median(ownRuntimeMs);
+            results.Info(item, "  of which: the runtime's start-up, runtime-only DLL - empty DLL",
+                         runtimeMs, "ms");
+            results.Info(item, "  the runtime's start-up, share of the plugin's own start-up",
+                         own > 0 ? 100 * runtimeMs / own : 0, "%");
+        }
     }
     if (!absentMs.empty()) {
         const double median = Median(absentMs);

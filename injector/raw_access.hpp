@@ -26,9 +26,10 @@ std::uintptr_t branch_target(std::uintptr_t address) noexcept;
 [[nodiscard]] bool store_call(std::uintptr_t address, std::uintptr_t destination) noexcept;
 
 // Writes a five-byte relative CALL to destination at address; returns the destination the
-// site had before (branch_target). Returns 0 when the CALL could not be written (store_call
-// failed), and also when the old instruction was no branch this reads: a caller that must
-// tell the two apart checks the site's bytes first.
+// site had before (branch_target). Over a CALL only the displacement is stored, over anything
+// else the whole CALL (store_call). Returns 0 when the CALL could not be written, and also when
+// the old instruction was no branch this reads: a caller that must tell the two apart checks
+// the site's bytes first.
 [[nodiscard]] std::uintptr_t write_call(std::uintptr_t address,
                                         std::uintptr_t destination) noexcept;
 

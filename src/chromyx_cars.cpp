@@ -30,9 +30,10 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
     });
     contained([this] { LoadSettings(); });
     contained([this] { RegisterHostTickHandlers(*this); });
-    // The log is composed here but written by the worker before its first pass: the file's
-    // creation costs more than the rest of the start-up, and the loader's thread need not wait.
-    startup.logText = contained([this] { return startup.Compose(); }, std::string());
+    // The worker composes the log and writes it before its first pass: the findings stand
+    // once the load is done, the file's creation costs more than the rest of the start-up, and
+    // the loader's thread need not wait for either.
+    startup.composeLog = true;
     const bool started = contained(
         [this] {
             ColourWorker::Start(*this);

@@ -4,7 +4,13 @@
 
 #include "src/colour_pass.hpp"
 
-WakeEvent::WakeEvent() : handle_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+bool WakeEvent::Ready() {
+    if (!tried_) {
+        tried_ = true;
+        handle_ = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    }
+    return handle_ != nullptr;
+}
 
 WakeEvent::~WakeEvent() {
     if (handle_ != nullptr) ::CloseHandle(handle_);
@@ -19,6 +25,8 @@ void WakeEvent::wait() {
 }
 
 void MainThreadPass::Ask(Request request) {
+    // The release store below publishes the event to the host's thread.
+    static_cast<void>(wake_.Ready());
     request_.store(request, std::memory_order_release);
     wake_.wait();
 }

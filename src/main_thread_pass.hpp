@@ -3,21 +3,26 @@
 #include <atomic>
 #include <cstdint>
 
-// An auto-reset event: the worker sleeps on it, the host's thread only signals it.
+// An auto-reset event: the worker sleeps on it, the host's thread only signals it. The worker
+// makes it at its first use, not the plugin's load: the loader's thread has no need to wait for
+// the system to make it.
 class WakeEvent {
   public:
-    WakeEvent();
+    WakeEvent() = default;
     ~WakeEvent();
     WakeEvent(const WakeEvent&) = delete;
     WakeEvent& operator=(const WakeEvent&) = delete;
 
-    // False when the system could not make one: nothing can then wake the worker.
-    [[nodiscard]] bool valid() const { return handle_ != nullptr; }
+    // Worker side: makes the event the first time. False when the system could not make one:
+    // nothing can then wake the worker.
+    [[nodiscard]] bool Ready();
+    // Host side, only for a request the worker made once the event was ready.
     void signal();
     void wait();
 
   private:
-    void* handle_;
+    void* handle_ = nullptr;
+    bool tried_ = false;
 };
 
 // Hands the colour pass from the worker to the host's main thread, which owns the vehicle pool
@@ -28,7 +33,8 @@ class MainThreadPass {
   public:
     // Set before the worker starts: only a host whose frames reach us can serve a request.
     void SetServed(bool served) { served_ = served; }
-    [[nodiscard]] bool served() const { return served_ && wake_.valid(); }
+    // Worker side.
+    [[nodiscard]] bool served() { return served_ && wake_.Ready(); }
 
     // Worker side: returns once the host's thread has run the pass with `colour`.
     void RunPass(std::uint8_t colour);

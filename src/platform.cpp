@@ -122,22 +122,24 @@ bool SystemCloseFile(FileHandle file) {
 }
 
 // A file of ours that may be read-only (a copy takes its source's attributes) must not
-// stay in the way; a folder of that name keeps its attributes.
-void ClearReadOnly(const char* path) {
+// stay in the way; a folder of that name keeps its attributes. True when it was cleared.
+bool ClearReadOnly(const char* path) {
     const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        ::SetFileAttributesA(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    }
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           ::SetFileAttributesA(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
 }
 
 bool SystemRemoveFile(const char* path) {
-    ClearReadOnly(path);
-    return ::DeleteFileA(path) != FALSE;
+    // The attributes are looked at only when the removal is refused: the log's removal at
+    // every load then costs the one call.
+    if (::DeleteFileA(path) != FALSE) return true;
+    return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(path) &&
+           ::DeleteFileA(path) != FALSE;
 }
 
 SystemError SystemCopyFile(const char* from, const char* to) {
-    ClearReadOnly(to);  // a copy left behind by an earlier attempt
+    static_cast<void>(ClearReadOnly(to));  // a copy left behind by an earlier attempt
     return ::CopyFileA(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
 }
 

@@ -16,8 +16,9 @@ struct StartupReport {
     // The worker could not start: nothing cycles the colours in this process. Set on the
     // loader's thread, read on the host's.
     std::atomic<bool> cyclingUnavailable{false};
-    // The log's lines, composed at the end of start-up and written by the worker before its
-    // first pass; emptied once written.
+    // Set at the end of start-up: the worker composes the log's lines before its first pass.
+    bool composeLog = false;
+    // The log's lines, written by the worker before its first pass; emptied once written.
     std::string logText;
 
     // The log's lines from these findings and what the host event found of the host.

@@ -148,6 +148,30 @@ TEST(WriteCall, LiftsEachStoreSeparatelyFlushesAndPutsProtectionBack) {
     EXPECT_EQ(buffer.data(kSite)[0], 0xE8);
 }
 
+// Over a CALL the opcode byte is there already: it is read, not lifted and written again; only
+// the displacement is stored, with one lift, restore and flush.
+TEST(WriteCall, OverACallStoresOnlyTheDisplacement) {
+    CodeBuffer buffer;
+    buffer.write(kSite, {0xE8, 0, 0, 0, 0});
+    buffer.protect(PAGE_EXECUTE_READ);
+    const std::uintptr_t a = SiteOf(buffer);
+    FakeOs os;
+
+    EXPECT_EQ(injector::write_call(a, a + 0x40), a + 5);
+
+    const std::vector<ProtectCall> expected = {
+        {a, 1, page_execute_readwrite, true},     {a, 1, PAGE_EXECUTE_READ, true},
+        {a + 1, 4, page_execute_readwrite, true}, {a + 1, 4, PAGE_EXECUTE_READ, true},
+        {a + 1, 4, page_execute_readwrite, true}, {a + 1, 4, PAGE_EXECUTE_READ, true},
+    };
+    EXPECT_EQ(os.protectCalls, expected);
+    const std::vector<FlushCall> flushes = {{a + 1, 4}};
+    EXPECT_EQ(os.flushCalls, flushes);
+    EXPECT_EQ(buffer.data(kSite)[0], 0xE8);
+    EXPECT_EQ(buffer.read32(kSite + 1), 0x40u - 5);
+    EXPECT_EQ(buffer.protection(kSite), static_cast<DWORD>(PAGE_EXECUTE_READ));
+}
+
 TEST(ReadRaw, LiftsOnlyWhenAskedAndOnlyTheBytesRead) {
     CodeBuffer buffer;
     buffer.write(kSite, {1, 2, 3, 4});
