@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "src/platform.hpp"
-#include "src/plugin_log.hpp"
 #include "src/settings_values.hpp"
 
-// Shows a chord's message; `error` is its write-back's of `value` (none: it was saved). A
-// change not saved says so after the message and in the log.
-void ConfirmChord(PluginLog& log, const char* message, platform::SystemError error,
-                  const SettingKey& key, const char* value);
+// The log's line for a chord's change that the settings file did not take: why (from the
+// system's error of the step that failed), what the player can do, and that the value is
+// written with the next change that saves.
+std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
+                            platform::SystemError error);
+// The log's line for such a value once a later change saved it.
+std::string SavedLaterLogLine(const SettingKey& key, const std::string& value);

@@ -30,6 +30,7 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
     });
     contained([this] { LoadSettings(); });
     contained([this] { RegisterHostTickHandlers(*this); });
+    contained([this] { startup.TakeHostFindings(); });
     // The worker composes the log and writes it before its first pass: the findings stand
     // once the load is done, the file's creation costs more than the rest of the start-up, and
     // the loader's thread need not wait for either.

@@ -5,6 +5,7 @@
 
 #include "src/colour_pass.hpp"
 #include "src/colour_worker.hpp"
+#include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/settings_values.hpp"
 #include "src/startup_report.hpp"
@@ -37,6 +38,9 @@ class ChromyxCars {
     void SwitchCycling(bool on);
     void StepDelay(bool longer);
     void ApplyDelayChange();
+    // Writes the chord's change of ENABLE or DELAY and, once that is saved, every value an
+    // earlier chord could not save; a value not saved stays due.
+    [[nodiscard]] platform::SystemError SaveChange(const SettingKey& changed);
 
     std::int32_t colourIndex = kFirstColour;
     std::atomic<std::int32_t> delayMs{kDefaultSettings.delayMs};
@@ -48,6 +52,11 @@ class ChromyxCars {
     std::int32_t keySub = kDefaultSettings.keySub;
     std::int32_t keyToggle = kDefaultSettings.keyToggle;
     std::int32_t keyIndex = kDefaultSettings.keyIndex;
+
+    // A value whose change the settings file did not take: the next change that saves
+    // writes it too. Touched only when a chord acts.
+    bool enableDue = false;
+    bool delayDue = false;
 
     StartupReport startup;
     PluginLog log;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "src/decimal_text.hpp"
@@ -59,13 +60,32 @@ std::string SameKeyNote(const char* name, const char* sameAs, std::int32_t code,
     return note;
 }
 
+// With TOGGLE on INDEX, every chord presses TOGGLE too: what the delay chords then do.
+std::string DelayChordsAlsoToggle(const SettingsValues& values) {
+    std::string chords;
+    int count = 0;
+    for (const std::int32_t code : {values.keyAdd, values.keySub}) {
+        if (code == values.keyIndex || !IsKeyCode(code)) continue;
+        if (count > 0 && code == values.keyAdd) continue;  // ADD and SUB on one key
+        AppendText(chords, {count > 0 ? " and " : "", ChordText(values.keyIndex, code)});
+        ++count;
+    }
+    if (count == 0) return {};
+    return JoinedText({count > 1 ? ", and so do " : ", and so does ", chords,
+                       ": a press that switches cycling on also changes the delay, one that "
+                       "switches it off changes nothing else"});
+}
+
 void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& notes) {
     const std::int32_t index = values.keyIndex;
     for (const FunctionKey& f : kFunctionKeys) {
         const std::int32_t code = values.*f.field;
         if (code != index || !IsKeyCode(code)) continue;
-        notes.push_back(SameKeyNote(f.key.name, kIndexKey.name, code,
-                                    {"pressing ", KeyNameText(code), " alone ", f.alone, "."}));
+        std::string note = SameKeyNote(f.key.name, kIndexKey.name, code,
+                                       {"pressing ", KeyNameText(code), " alone ", f.alone});
+        if (&f.key == &kToggleKey) note += DelayChordsAlsoToggle(values);
+        note += '.';
+        notes.push_back(note);
     }
     if (!IsKeyCode(index)) return;
     // Two function keys on one key: the chord runs both actions, in the order they are checked.

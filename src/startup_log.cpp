@@ -1,24 +1,19 @@
 #include "src/startup_log.hpp"
 
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "game/host_addresses.hpp"
 #include "release/version.hpp"
 #include "src/decimal_text.hpp"
+#include "src/delay_steps.hpp"
 #include "src/joined_text.hpp"
 #include "src/key_notes.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_verdict.hpp"
 
 namespace {
-
-std::string CallSiteText(injector::attach_outcome outcome) {
-    if (outcome == injector::attach_outcome::attached) return "diverted";
-    // Not tried: the event names no reference for this build.
-    if (outcome == injector::attach_outcome::not_tried) return "not diverted, build not served";
-    return JoinedText({"not diverted, ", injector::attach_outcome_name(outcome)});
-}
 
 const char* SettingsFileText(SettingsFileState state) {
     switch (state) {
@@ -96,12 +91,44 @@ std::string ReplacedReason(const ReplacedValue& value) {
     return isEnable ? " is neither true nor false" : " is not a whole number";
 }
 
-std::string WorkerText(const StartupFacts& facts) {
-    if (!facts.workerStarted) {
+std::string GameVersionText(const StartupReport& report) {
+    if (report.hostBuild == 0) return "Game version: none recognised";
+    return JoinedText({"Game version ", ToDecimalText(report.hostBuild), ": ",
+                       report.buildServed ? "supported" : "not supported"});
+}
+
+std::string HookedText(const StartupReport& report) {
+    const std::string site = HexAddress(game::kTickCallSiteAddress);
+    if (report.callSite == injector::attach_outcome::attached) {
+        return JoinedText({"Hooked into the game: yes (call site ", site, ")"});
+    }
+    // Not tried: the host event names no reference for this build.
+    if (report.callSite == injector::attach_outcome::not_tried) {
+        return "Hooked into the game: no, not in this game version";
+    }
+    return JoinedText({"Hooked into the game: no (call site ", site, ": ",
+                       injector::attach_outcome_name(report.callSite), ")"});
+}
+
+// A delay below 0 works, but not as its number suggests.
+std::string NegativeDelayNote(const SettingsValues& values) {
+    const std::int32_t delay = values.delayMs;
+    const std::int32_t longer = AddDelayStep(delay);
+    return JoinedText({"Note: DELAY=", ToDecimalText(delay),
+                       " is below 0: there is no pause between colour steps (one step per "
+                       "frame). ",
+                       ChordText(values.keyIndex, values.keyAdd), " counts up from it (",
+                       ToDecimalText(longer), ", then ", ToDecimalText(AddDelayStep(longer)),
+                       ", ...), and ", ChordText(values.keyIndex, values.keySub),
+                       " changes nothing below 0."});
+}
+
+std::string WorkerText(const StartupReport& report) {
+    if (report.cyclingUnavailable) {
         return "not started (thread creation failed); no colours change this session";
     }
     // Without the hook the game's frames never reach the worker's pass.
-    if (facts.callSite != injector::attach_outcome::attached) {
+    if (!PluginActive(report)) {
         return "idle, as the plugin is not active; no colours change this session";
     }
     return "started";
@@ -109,73 +136,41 @@ std::string WorkerText(const StartupFacts& facts) {
 
 }  // namespace
 
-std::string StartupLogText(const StartupFacts& facts) {
-    std::string text = JoinedText(
-        {"Chromyx Cars ", kChromyxVersion, "\n", StartupVerdict(facts), "\nHost build: "});
-    if (facts.hostBuild == 0) {
-        text += "none matched";
-    } else {
-        text += ToDecimalText(facts.hostBuild);
-    }
-    text += facts.buildServed ? ", served\n" : ", not served\n";
+bool PluginActive(const StartupReport& report) {
+    return report.buildServed && report.callSite == injector::attach_outcome::attached;
+}
 
-    AppendText(text, {"Call site ", HexAddress(game::kTickCallSiteAddress), ": ",
-                      CallSiteText(facts.callSite), "\nSettings file ",
-                      facts.settingsPath.empty() ? std::string_view(kSettingsPath)
-                                                 : std::string_view(facts.settingsPath),
-                      ": ", SettingsFileText(facts.settingsFile), "\nValues in force: ",
-                      kEnableKey.name, "=", EnabledText(facts.values.enabled)});
+std::string StartupLogText(const StartupReport& report) {
+    const SettingsValues& values = report.settingsLoad.values;
+    // Not active: nothing read is used this session.
+    const char* const inForce = PluginActive(report) ? "is in force" : "would be in force";
+    std::string text =
+        JoinedText({"Chromyx Cars ", kChromyxVersion, "\n", StartupVerdict(report), "\n",
+                    GameVersionText(report), "\n", HookedText(report), "\nSettings file ",
+                    report.settingsPath.empty() ? std::string_view(kSettingsPath)
+                                                : std::string_view(report.settingsPath),
+                    ": ", SettingsFileText(report.settingsLoad.file), "\n",
+                    PluginActive(report) ? "Values in force: " : "Values that would be in force: ",
+                    kEnableKey.name, "=", EnabledText(values.enabled)});
     for (const IntSetting& setting : kIntSettings) {
-        AppendText(text, {" ", setting.key.name, "=", ToDecimalText(facts.values.*setting.field)});
+        AppendText(text, {" ", setting.key.name, "=", ToDecimalText(values.*setting.field)});
     }
     text += "\n";
-    for (const ReplacedValue& value : facts.replaced) {
+    for (const ReplacedValue& value : report.settingsLoad.replaced) {
         AppendText(text, {value.key, ": ", Quoted(value.found), ReplacedReason(value),
-                          "; its default ", DefaultText(value.key), " is in force\n"});
+                          "; its default ", DefaultText(value.key), " ", inForce, "\n"});
     }
-    for (const PartlyReadValue& value : facts.partlyRead) {
+    for (const PartlyReadValue& value : report.settingsLoad.partlyRead) {
         AppendText(text, {"Note: ", value.key, " ", Quoted(value.found), " was read as ",
                           ToDecimalText(value.value), ", ignoring ",
                           Quoted(value.found.substr(value.readLength)), ".\n"});
     }
-    for (const std::string& note : KeyNotes(facts.values)) AppendText(text, {note, "\n"});
+    if (values.delayMs < 0) AppendText(text, {NegativeDelayNote(values), "\n"});
+    for (const std::string& note : KeyNotes(values)) AppendText(text, {note, "\n"});
 
-    AppendText(
-        text, {"Colour worker: ", WorkerText(facts), "\nThis log: ",
-               facts.logPath.empty() ? std::string_view(kLogPath) : std::string_view(facts.logPath),
-               "\n"});
+    AppendText(text, {"Colour worker: ", WorkerText(report), "\nThis log: ",
+                      report.logPath.empty() ? std::string_view(kLogPath)
+                                             : std::string_view(report.logPath),
+                      "\n"});
     return text;
-}
-
-std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
-                            platform::SystemError error) {
-    std::string line = JoinedText({"Not saved: ", key.name, "=", value, " ("});
-    switch (platform::CauseOf(error)) {
-        case platform::ErrorCause::kInUse:
-            line +=
-                "another program has the settings file open; close it, then use the chord "
-                "again";
-            break;
-        case platform::ErrorCause::kDenied:
-            line +=
-                "Windows refused access to the settings file; untick Read-only in its "
-                "Properties or put the game in a folder you may change, then use the chord "
-                "again";
-            break;
-        case platform::ErrorCause::kDiskFull:
-            line += "the disk is full; free some space on it, then use the chord again";
-            break;
-        case platform::ErrorCause::kFolder:
-            line +=
-                "a folder has the settings file's name; rename or remove that folder, then "
-                "use the chord again";
-            break;
-        case platform::ErrorCause::kMissing:
-        case platform::ErrorCause::kOther:
-            AppendText(line, {"the settings file could not be written, system error ",
-                              std::to_string(error), "; use the chord again"});
-            break;
-    }
-    line += ')';
-    return line;
 }

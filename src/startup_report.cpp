@@ -3,18 +3,12 @@
 #include "plugin/host_tick_event.hpp"
 #include "src/startup_log.hpp"
 
+void StartupReport::TakeHostFindings() {
+    hostBuild = plugin::HostVersion();
+    buildServed = plugin::HostTickEvent::Serves(hostBuild);
+    callSite = plugin::hostTickEvent().HookOutcome();
+}
+
 std::string StartupReport::Compose() const {
-    // Built in one piece: copies of the lists, not assignments to empty ones.
-    const std::int32_t hostBuild = plugin::HostVersion();
-    const StartupFacts facts{hostBuild,
-                             plugin::HostTickEvent::Serves(hostBuild),
-                             plugin::hostTickEvent().HookOutcome(),
-                             settingsLoad.file,
-                             settingsPath,
-                             logPath,
-                             settingsLoad.values,
-                             settingsLoad.replaced,
-                             settingsLoad.partlyRead,
-                             !cyclingUnavailable};
-    return StartupLogText(facts);
+    return StartupLogText(*this);
 }

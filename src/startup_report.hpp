@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
+#include "injector/attach_outcome.hpp"
 #include "src/plugin_log.hpp"
 #include "src/settings.hpp"
 
@@ -13,6 +15,10 @@ struct StartupReport {
     std::string settingsPath = kSettingsPath;
     std::string logPath = kLogPath;
     SettingsLoad settingsLoad;  // what the load found and put in force
+    // What the host event found of the host, taken once the frame handler is registered.
+    std::int32_t hostBuild = 0;  // 0: no build matched
+    bool buildServed = false;
+    injector::attach_outcome callSite = injector::attach_outcome::not_tried;
     // The worker could not start: nothing cycles the colours in this process. Set on the
     // loader's thread, read on the host's.
     std::atomic<bool> cyclingUnavailable{false};
@@ -21,6 +27,8 @@ struct StartupReport {
     // The log's lines, written by the worker before its first pass; emptied once written.
     std::string logText;
 
-    // The log's lines from these findings and what the host event found of the host.
+    // Fills the host's findings from the host event.
+    void TakeHostFindings();
+    // The log's lines from these findings.
     std::string Compose() const;
 };

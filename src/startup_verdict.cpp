@@ -8,6 +8,10 @@
 namespace {
 
 constexpr char kUntouched[] = " The game was left untouched.";
+// The next step where the game's code could not be changed for no reason the plugin knows.
+constexpr char kRestart[] =
+    " Restart the game; if this line stays, another program may have changed the game's "
+    "executable.";
 
 std::string NotServedVerdict(std::int32_t hostBuild) {
     std::string text = "Not active in this game version: ";
@@ -16,8 +20,10 @@ std::string NotServedVerdict(std::int32_t hostBuild) {
     } else {
         AppendText(text, {"found version ", ToDecimalText(hostBuild)});
     }
-    AppendText(
-        text, {"; the plugin works with game versions ", ServedBuildsText(), " only.", kUntouched});
+    AppendText(text,
+               {"; the plugin works with game versions ", ServedBuildsText(), " only.", kUntouched,
+                " It can stay installed and does nothing here; remove it, or use a release "
+                "of the plugin made for this version."});
     return text;
 }
 
@@ -27,20 +33,36 @@ std::string NotHookedVerdict(injector::attach_outcome outcome) {
             return JoinedText(
                 {"Not active: the system refused to let the plugin change the game's code, most "
                  "likely because of a security or anti-cheat tool.",
-                 kUntouched, " Allow the game in that tool, or close it, and restart the game."});
+                 kUntouched,
+                 " Allow the game in that tool and restart the game (closing an anti-cheat tool "
+                 "instead may stop online play)."});
         case injector::attach_outcome::not_a_relative_call:
             return JoinedText(
                 {"Not active: another program changed the game's code first, where the plugin "
                  "hooks in (it found no five-byte call there).",
                  kUntouched,
-                 " Remove the other plugin or tool that changes the game, and restart the game."});
+                 " To find it, take the other plugins out of the plugin loader's folder one at a "
+                 "time, restarting the game each time."});
         case injector::attach_outcome::unreadable_site:
             return JoinedText(
                 {"Not active: the game's code where the plugin hooks in could not be read.",
-                 kUntouched});
+                 kUntouched, kRestart});
         default:
-            return JoinedText({"Not active: the plugin could not hook into the game.", kUntouched});
+            return JoinedText(
+                {"Not active: the plugin could not hook into the game.", kUntouched, kRestart});
     }
+}
+
+// Without a worker the chords still change and save the settings: only the colours stay.
+std::string NoWorkerVerdict(const SettingsValues& values) {
+    return JoinedText(
+        {"Cycling unavailable this session: the plugin could not start its colour worker, so no "
+         "colours change. ",
+         ChordText(values.keyIndex, values.keyToggle), " still switches cycling on or off, and ",
+         ChordText(values.keyIndex, values.keyAdd), " and ",
+         ChordText(values.keyIndex, values.keySub),
+         " (while it is on) still change the delay; each change is saved for the next start. "
+         "Restart the game; if this line stays, close other programs first."});
 }
 
 std::string ReadyVerdict(const SettingsValues& values) {
@@ -76,14 +98,11 @@ std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
     return JoinedText({KeyNameText(indexKey), "+", KeyNameText(functionKey)});
 }
 
-std::string StartupVerdict(const StartupFacts& facts) {
-    if (!facts.buildServed) return NotServedVerdict(facts.hostBuild);
-    if (facts.callSite != injector::attach_outcome::attached) {
-        return NotHookedVerdict(facts.callSite);
+std::string StartupVerdict(const StartupReport& report) {
+    if (!report.buildServed) return NotServedVerdict(report.hostBuild);
+    if (report.callSite != injector::attach_outcome::attached) {
+        return NotHookedVerdict(report.callSite);
     }
-    if (!facts.workerStarted) {
-        return "Cycling unavailable this session: the plugin could not start its colour worker. "
-               "Restart the game.";
-    }
-    return ReadyVerdict(facts.values);
+    if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values);
+    return ReadyVerdict(report.settingsLoad.values);
 }

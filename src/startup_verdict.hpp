@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "src/startup_log.hpp"
+#include "src/startup_report.hpp"
 
 // The log's conclusion for the player: can cycling work this session, and if not, why not
 // and what to do. One line, no line end.
-std::string StartupVerdict(const StartupFacts& facts);
+std::string StartupVerdict(const StartupReport& report);
 
 // The game versions the plugin works with, as the player reads them: "1001 and 1002".
 std::string ServedBuildsText();

@@ -115,7 +115,9 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
          "Color change delay: ~r~200 (not saved)"},
     };
     for (const auto& c : cases) {
-        for (const bool succeeds : {true, false}) {
+        // Failing first: the saved run then writes the value that failed, and nothing is due
+        // for the next case.
+        for (const bool succeeds : {false, true}) {
             SCOPED_TRACE(std::string(c.chord) + (succeeds ? ", saved" : ", not saved"));
             cars.enabled = c.enabledBefore;
             cars.delayMs = 250;
@@ -145,7 +147,8 @@ TEST_F(KeyControls, TheNoticeFollowsEachChordsOwnWrite) {
                                                "Color change delay: ~r~250"}));
 }
 
-// The log learns which change the file did not take; a saved change adds nothing.
+// The log learns which change the file did not take, and when a later change saved it; a
+// change saved at once adds nothing.
 TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
     ASSERT_TRUE(cars.log.Start("start\n"));
     Press({kIndex, kToggle});
@@ -156,10 +159,66 @@ TEST_F(KeyControls, AFailedWriteBackAddsALineToTheLog) {
     Press({kIndex, kToggle});
     EXPECT_EQ(support::ReadWholeFile("ChromyxCars.log"),
               "start\r\n"
-              "Not saved: DELAY=300 (another program has the settings file open; close it, then "
-              "use the chord again)\r\n"
-              "Not saved: ENABLE=false (another program has the settings file open; close it, "
-              "then use the chord again)\r\n");
+              "Not saved: DELAY=300 (another program has the settings file open; close it); it "
+              "will be written with the next change that saves\r\n"
+              "Not saved: ENABLE=false (another program has the settings file open; close it); "
+              "it will be written with the next change that saves\r\n"
+              "Saved now: DELAY=300, which was not saved before\r\n");
+}
+
+// A value the file did not take stays due: the next change that saves, from any chord, writes
+// it too, with the value in force then. A value saved by its own later change is due no more.
+TEST_F(KeyControls, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
+    const struct {
+        const char* name;
+        std::vector<std::set<int>> failing;  // pressed while every write fails
+        std::vector<std::set<int>> saving;   // pressed after
+        std::vector<std::string> writes;     // those of the saving presses
+        std::string values;                  // ENABLE and DELAY in the file at the end
+    } cases[] = {
+        {"toggle, then a delay change",
+         {{kIndex, kToggle}},
+         {{kIndex, kSub}},
+         {"DELAY=200", "ENABLE=true"},
+         "ENABLE=true DELAY=200"},
+        {"a delay change, then the toggle",
+         {{kIndex, kToggle}, {kIndex, kAdd}},  // the toggle fails too
+         {{kIndex, kToggle}},
+         {"ENABLE=false", "DELAY=300"},
+         "ENABLE=false DELAY=300"},
+        {"a delay change, then another",
+         {{kIndex, kToggle}, {kIndex, kAdd}},
+         {{kIndex, kAdd}},
+         {"DELAY=350", "ENABLE=true"},
+         "ENABLE=true DELAY=350"},
+        {"both, then two saving changes",
+         {{kIndex, kToggle}, {kIndex, kSub}},
+         {{kIndex, kSub}, {kIndex, kSub}},
+         {"DELAY=150", "ENABLE=true", "DELAY=100"},
+         "ENABLE=true DELAY=100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(support::WriteWholeFile("ChromyxCars.ini",
+                                            "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n"));
+        cars.enabled = false;
+        cars.delayMs = 250;
+        cars.enableDue = cars.delayDue = false;
+        writeSucceeds = false;
+        for (const std::set<int>& keys : c.failing) Press(keys);
+        writes.clear();
+        writeSucceeds = true;
+        for (const std::set<int>& keys : c.saving) Press(keys);
+        std::vector<std::string> expected;
+        for (const std::string& w : c.writes)
+            expected.push_back("CHROMYX/" + w + " .\\ChromyxCars.ini.tmp");
+        EXPECT_EQ(writes, expected);
+        EXPECT_EQ(support::ReadWholeFile("ChromyxCars.ini"),
+                  "[CHROMYX]\r\n" + c.values.substr(0, c.values.find(' ')) + "\r\n" +
+                      c.values.substr(c.values.find(' ') + 1) + "\r\n");
+        EXPECT_FALSE(cars.enableDue);
+        EXPECT_FALSE(cars.delayDue);
+    }
 }
 
 // Without a worker, switching on still flips and saves ENABLE but says that nothing will

@@ -12,6 +12,7 @@
 #include "src/platform.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_log.hpp"
+#include "src/startup_report.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -19,16 +20,17 @@ namespace {
 
 const std::string kNameLine = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
 
-StartupFacts ServedFacts() {
-    StartupFacts facts;
-    facts.hostBuild = 1001;
-    facts.buildServed = true;
-    facts.callSite = injector::attach_outcome::attached;
-    facts.workerStarted = true;
-    facts.settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
-    facts.logPath = "C:\\Games\\Host\\ChromyxCars.log";
-    return facts;
-}
+// A start in a served build, hooked, with its worker running.
+struct ServedReport : StartupReport {
+    ServedReport() {
+        hostBuild = 1001;
+        buildServed = true;
+        callSite = injector::attach_outcome::attached;
+        settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
+        logPath = "C:\\Games\\Host\\ChromyxCars.log";
+    }
+    SettingsValues& values() { return settingsLoad.values; }
+};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -41,11 +43,11 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(StartupLogText, AServedStart) {
-    EXPECT_EQ(StartupLogText(ServedFacts()),
+    EXPECT_EQ(StartupLogText(ServedReport()),
               kNameLine +
                   "Ready: colour cycling is off; press Tab+R to switch it on.\n"
-                  "Host build: 1001, served\n"
-                  "Call site 0x53E981: diverted\n"
+                  "Game version 1001: supported\n"
+                  "Hooked into the game: yes (call site 0x53E981)\n"
                   "Settings file C:\\Games\\Host\\ChromyxCars.ini: found\n"
                   "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82\n"
                   "Colour worker: started\n"
@@ -54,102 +56,123 @@ TEST(StartupLogText, AServedStart) {
 
 const char kUntouched[] = " The game was left untouched.";
 const char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+const char kRestart[] =
+    " Restart the game; if this line stays, another program may have changed the game's "
+    "executable.";
+const char kWouldBe[] =
+    "Values that would be in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
+const char kStaysInstalled[] =
+    " It can stay installed and does nothing here; remove it, or use a release of the plugin "
+    "made for this version.";
 
-// Each outcome has its verdict, and changes its detail lines at their place; no detail line
-// tells otherwise than the verdict.
+// Each outcome has its verdict, ending in what the player can do, and changes its detail
+// lines at their place; no detail line tells otherwise than the verdict, and where the plugin
+// is not active no value is said to be in force.
 TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
     const struct {
         const char* name;
-        void (*change)(StartupFacts&);
+        void (*change)(ServedReport&);
         std::string verdict;
         std::vector<std::pair<std::size_t, std::string>> lines;  // index, text
     } cases[] = {
         {"on at start",
-         [](StartupFacts& f) { f.values.enabled = true; },
+         [](ServedReport& f) { f.values().enabled = true; },
          "Ready: colour cycling is on; Tab+R switches it off.",
          {{5, "Values in force: ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"}}},
         {"other keys",
-         [](StartupFacts& f) { f.values.keyIndex = 17, f.values.keyToggle = 112; },
+         [](ServedReport& f) { f.values().keyIndex = 17, f.values().keyToggle = 112; },
          "Ready: colour cycling is off; press Ctrl+F1 to switch it on.",
          {{5, "Values in force: ENABLE=false DELAY=250 INDEX=17 ADD=69 SUB=81 TOGGLE=112"}}},
         {"recognised, not served",
-         [](StartupFacts& f) {
+         [](ServedReport& f) {
              f.hostBuild = 3200, f.buildServed = false,
              f.callSite = injector::attach_outcome::not_tried;
          },
          std::string("Not active in this game version: found version 3200; the plugin works "
                      "with game versions 1001 and 1002 only.") +
-             kUntouched,
-         {{2, "Host build: 3200, not served"},
-          {3, "Call site 0x53E981: not diverted, build not served"},
+             kUntouched + kStaysInstalled,
+         {{2, "Game version 3200: not supported"},
+          {3, "Hooked into the game: no, not in this game version"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"no build",
-         [](StartupFacts& f) {
+         [](ServedReport& f) {
              f.hostBuild = 0, f.buildServed = false,
              f.callSite = injector::attach_outcome::not_tried;
          },
          std::string("Not active in this game version: no known version found; the plugin "
                      "works with game versions 1001 and 1002 only.") +
-             kUntouched,
-         {{2, "Host build: none matched, not served"},
-          {3, "Call site 0x53E981: not diverted, build not served"},
+             kUntouched + kStaysInstalled,
+         {{2, "Game version: none recognised"},
+          {3, "Hooked into the game: no, not in this game version"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"protection",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::protection_refused; },
+         [](ServedReport& f) { f.callSite = injector::attach_outcome::protection_refused; },
          std::string("Not active: the system refused to let the plugin change the game's code, "
                      "most likely because of a security or anti-cheat tool.") +
-             kUntouched + " Allow the game in that tool, or close it, and restart the game.",
-         {{3, "Call site 0x53E981: not diverted, protection refused"},
+             kUntouched +
+             " Allow the game in that tool and restart the game (closing an anti-cheat tool "
+             "instead may stop online play).",
+         {{3, "Hooked into the game: no (call site 0x53E981: protection refused)"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"not a CALL",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::not_a_relative_call; },
+         [](ServedReport& f) { f.callSite = injector::attach_outcome::not_a_relative_call; },
          std::string("Not active: another program changed the game's code first, where the "
                      "plugin hooks in (it found no five-byte call there).") +
              kUntouched +
-             " Remove the other plugin or tool that changes the game, and restart the game.",
-         {{3, "Call site 0x53E981: not diverted, not a five-byte CALL"},
+             " To find it, take the other plugins out of the plugin loader's folder one at a "
+             "time, restarting the game each time.",
+         {{3, "Hooked into the game: no (call site 0x53E981: not a five-byte CALL)"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"unreadable",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::unreadable_site; },
+         [](ServedReport& f) { f.callSite = injector::attach_outcome::unreadable_site; },
          std::string("Not active: the game's code where the plugin hooks in could not be read.") +
-             kUntouched,
-         {{3, "Call site 0x53E981: not diverted, unreadable site"},
+             kUntouched + kRestart,
+         {{3, "Hooked into the game: no (call site 0x53E981: unreadable site)"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"empty hook",
-         [](StartupFacts& f) { f.callSite = injector::attach_outcome::empty_functor; },
-         std::string("Not active: the plugin could not hook into the game.") + kUntouched,
-         {{3, "Call site 0x53E981: not diverted, empty functor"},
+         [](ServedReport& f) { f.callSite = injector::attach_outcome::empty_functor; },
+         std::string("Not active: the plugin could not hook into the game.") + kUntouched +
+             kRestart,
+         {{3, "Hooked into the game: no (call site 0x53E981: empty functor)"},
+          {5, kWouldBe},
           {6, std::string("Colour worker: ") + kIdle}}},
         {"no worker",
-         [](StartupFacts& f) { f.workerStarted = false; },
-         "Cycling unavailable this session: the plugin could not start its colour worker. "
-         "Restart the game.",
+         [](ServedReport& f) { f.cyclingUnavailable = true; },
+         "Cycling unavailable this session: the plugin could not start its colour worker, so no "
+         "colours change. Tab+R still switches cycling on or off, and Tab+E and Tab+Q (while it "
+         "is on) still change the delay; each change is saved for the next start. Restart the "
+         "game; if this line stays, close other programs first.",
          {{6,
            "Colour worker: not started (thread creation failed); no colours change this "
            "session"}}},
         {"written fresh",
-         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kWrittenFresh; },
+         [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kWrittenFresh; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
          {{4,
            "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, written fresh with the "
            "defaults"}}},
         {"not written",
-         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kNotWritten; },
+         [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kNotWritten; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
          {{4,
            "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, could not be written; "
            "defaults in force"}}},
         {"a folder",
-         [](StartupFacts& f) { f.settingsFile = SettingsFileState::kFolder; },
+         [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kFolder; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
          {{4,
            "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file; defaults in "
            "force and no change is saved (rename or remove that folder)"}}},
     };
-    const std::vector<std::string> served = Lines(StartupLogText(ServedFacts()));
+    const std::vector<std::string> served = Lines(StartupLogText(ServedReport()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StartupFacts facts = ServedFacts();
+        ServedReport facts;
         c.change(facts);
         std::vector<std::string> expected = served;
         expected[1] = c.verdict;
@@ -159,13 +182,13 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
 }
 
 TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
-    StartupFacts facts = ServedFacts();
-    facts.replaced = {{"ENABLE", "True"},
-                      {"DELAY", "soon"},
-                      {"SUB", ""},
-                      {"ADD", "\"\\\xB2\t"},
-                      {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
-                      {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
+    ServedReport facts;
+    facts.settingsLoad.replaced = {{"ENABLE", "True"},
+                                   {"DELAY", "soon"},
+                                   {"SUB", ""},
+                                   {"ADD", "\"\\\xB2\t"},
+                                   {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
+                                   {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[6],
@@ -183,11 +206,25 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
     EXPECT_EQ(lines[12], "Colour worker: started");
 }
 
+// Where the plugin is not active, nothing read is in force: it only would be.
+TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeInForce) {
+    ServedReport facts;
+    facts.buildServed = false;
+    facts.hostBuild = 3200;
+    facts.callSite = injector::attach_outcome::not_tried;
+    facts.settingsLoad.replaced = {{"DELAY", "soon"}};
+    const std::vector<std::string> lines = Lines(StartupLogText(facts));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[5], kWouldBe);
+    EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 would be in force");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("served"), std::string::npos);
+}
+
 // A number read from the start of its text: the value in force, and the text left over.
 TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
-    StartupFacts facts = ServedFacts();
-    facts.values.delayMs = 1;
-    facts.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
+    ServedReport facts;
+    facts.values().delayMs = 1;
+    facts.settingsLoad.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
@@ -226,7 +263,28 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
          {false, 250, 9, 69, 81, 9},
          "Ready: colour cycling is off; press Tab to switch it on.",
          {"Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on "
-          "or off."}},
+          "or off, and so do Tab+E and Tab+Q: a press that switches cycling on also changes the "
+          "delay, one that switches it off changes nothing else."}},
+        {"TOGGLE and ADD are INDEX",
+         {false, 250, 16, 16, 81, 16},
+         "Ready: colour cycling is off; press Shift to switch it on.",
+         {"Note: ADD is the same key as INDEX (Shift): pressing Shift alone makes the delay "
+          "longer while cycling is on.",
+          "Note: TOGGLE is the same key as INDEX (Shift): pressing Shift alone switches cycling "
+          "on or off, and so does Shift+Q: a press that switches cycling on also changes the "
+          "delay, one that switches it off changes nothing else."}},
+        {"a delay below 0, with other keys",
+         {false, -5, 17, 38, 40, 82},
+         "Ready: colour cycling is off; press Ctrl+R to switch it on.",
+         {"Note: DELAY=-5 is below 0: there is no pause between colour steps (one step per "
+          "frame). Ctrl+Up arrow counts up from it (-4, then -3, ...), and Ctrl+Down arrow "
+          "changes nothing below 0."}},
+        {"a delay of -1 counts up through 0",
+         {false, -1, 9, 69, 81, 82},
+         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         {"Note: DELAY=-1 is below 0: there is no pause between colour steps (one step per "
+          "frame). Tab+E counts up from it (0, then 1, ...), and Tab+Q changes nothing below "
+          "0."}},
         {"ADD and SUB are INDEX",
          {false, 250, 16, 16, 16, 82},
          "Ready: colour cycling is off; press Shift+R to switch it on.",
@@ -263,8 +321,8 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StartupFacts facts = ServedFacts();
-        facts.values = c.values;
+        ServedReport facts;
+        facts.values() = c.values;
         const std::vector<std::string> lines = Lines(StartupLogText(facts));
         ASSERT_EQ(lines.size(), 8 + c.notes.size());
         EXPECT_EQ(lines[1], c.verdict);
@@ -278,14 +336,14 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
 // failures. A load gives each key a replaced line or a note on what it read, never both; the
 // note is the longer, and each key code out of range adds one more.
 TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
-    StartupFacts facts = ServedFacts();
+    ServedReport facts;
     facts.hostBuild = -2147483647 - 1;
     facts.callSite = injector::attach_outcome::not_a_relative_call;
-    facts.values = {
+    facts.values() = {
         true, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1};
-    facts.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
+    facts.settingsLoad.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
     for (const char* key : {"DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
-        facts.partlyRead.push_back(
+        facts.settingsLoad.partlyRead.push_back(
             {key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
     }
     const std::string text = StartupLogText(facts);

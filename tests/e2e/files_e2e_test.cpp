@@ -98,7 +98,8 @@ TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
         HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
     EXPECT_TRUE(HasLine(lines,
                         "Not saved: ENABLE=true (a folder has the settings file's name; rename or "
-                        "remove that folder, then use the chord again)"));
+                        "remove that folder); it will be written with the next change that "
+                        "saves"));
 }
 
 // Each cause of a failed write-back that can be made to happen here, with the reason and the
@@ -113,13 +114,13 @@ TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
     cases[0].name = "in use by another program";
     cases[0].scenario.LockIni(0, 10);
     cases[0].line =
-        "Not saved: ENABLE=true (another program has the settings file open; close it, then use "
-        "the chord again)";
+        "Not saved: ENABLE=true (another program has the settings file open; close it); it will "
+        "be written with the next change that saves";
     cases[1].name = "disk full";
     cases[1].scenario.DiskFull("ChromyxCars.ini*", 0, 0, 10);
     cases[1].line =
-        "Not saved: ENABLE=true (the disk is full; free some space on it, then use the chord "
-        "again)";
+        "Not saved: ENABLE=true (the disk is full; free some space on it); it will be written "
+        "with the next change that saves";
     std::vector<const HostScenario*> list;
     for (Case& c : cases) {
         c.scenario.Ini(kPlainIni)
@@ -138,6 +139,48 @@ TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
         const std::vector<std::string> lines = LogLines(runs[i].logAfter);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), cases[i].line);
+    }
+}
+
+// A value that could not be saved is written with the next change that saves, from another
+// chord: after a failed Tab+R and a Tab+Q that saves, the file holds this session's ENABLE
+// and DELAY, and the log says when the value that failed went in.
+TEST(PluginFilesEndToEnd, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
+    struct Case {
+        const char* name;
+        HostScenario scenario;
+        std::string cause;
+    };
+    std::vector<Case> cases(2);
+    cases[0].name = "in use by another program";
+    cases[0].scenario.LockIni(0, 6);
+    cases[0].cause = "another program has the settings file open; close it";
+    cases[1].name = "disk full";
+    cases[1].scenario.DiskFull("ChromyxCars.ini*", 0, 0, 6);
+    cases[1].cause = "the disk is full; free some space on it";
+    std::vector<const HostScenario*> list;
+    for (Case& c : cases) {
+        c.scenario.Ini(kPlainIni)
+            .WaitFor("ChromyxCars.log")
+            .Keys(3, 4, {kIndex, kToggle})
+            .Keys(10, 11, {kIndex, kSub})
+            .Frames(14);
+        list.push_back(&c.scenario);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(runs[i].report.ended);
+        EXPECT_EQ(HelpTexts(runs[i]),
+                  (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)",
+                                            "Color change delay: ~r~200"}));
+        EXPECT_EQ(runs[i].iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=200\r\n");
+        const std::vector<std::string> lines = LogLines(runs[i].logAfter);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2],
+                  "Not saved: ENABLE=true (" + cases[i].cause +
+                      "); it will be written with the next change that saves");
+        EXPECT_EQ(lines.back(), "Saved now: ENABLE=true, which was not saved before");
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n";
 const char kDiskFullReason[] =
-    "(the disk is full; free some space on it, then use the chord again)";
+    "(the disk is full; free some space on it); it will be written with the next change that saves";
 
 // The disk refused at least one write that the plugin (or the system for it) made.
 bool DiskWasFull(const HostRun& run) {

@@ -18,26 +18,31 @@ constexpr int kFrames = 60;
 constexpr char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
 constexpr char kUntouched[] = " The game was left untouched.";
 constexpr char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+constexpr char kWouldBe[] = "Values that would be in force: ";
+constexpr char kStaysInstalled[] =
+    " It can stay installed and does nothing here; remove it, or use a release of the plugin "
+    "made for this version.";
 
 // The lines of one start, each line given where it differs from a served start with the
 // default settings file found.
 struct StartLines {
     std::string verdict = kReadyOff;
-    std::string build = "1001, served";
-    std::string callSite = "diverted";
+    std::string version = "Game version 1001: supported";
+    std::string hooked = "Hooked into the game: yes (call site 0x53E981)";
     std::string settingsFile = "found";
     std::string values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
-    std::vector<std::string> replaced;  // and the notes, in their order
+    std::string valuesLabel = "Values in force: ";  // where the plugin is active
+    std::vector<std::string> replaced;              // and the notes, in their order
     std::string worker = "started";
 
     // The lines of a start in `dir`: the log names both files by their full paths.
     std::string Text(const std::string& dir) const {
         std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\r\n";
         text += verdict + "\r\n";
-        text += "Host build: " + build + "\r\n";
-        text += "Call site 0x53E981: " + callSite + "\r\n";
+        text += version + "\r\n";
+        text += hooked + "\r\n";
         text += "Settings file " + dir + "\\ChromyxCars.ini: " + settingsFile + "\r\n";
-        text += "Values in force: " + values + "\r\n";
+        text += valuesLabel + values + "\r\n";
         for (const std::string& line : replaced) text += line + "\r\n";
         text += "Colour worker: " + worker + "\r\n";
         return text + "This log: " + dir + "\\ChromyxCars.log\r\n";
@@ -46,8 +51,8 @@ struct StartLines {
 
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
 const char kNotSavedEnable[] =
-    "Not saved: ENABLE=true (another program has the settings file open; close it, then use "
-    "the chord again)\r\n";
+    "Not saved: ENABLE=true (another program has the settings file open; close it); it will be "
+    "written with the next change that saves\r\n";
 
 // Every log: plain ASCII, CR LF line ends only, under 4 KiB.
 void ExpectWellFormed(const std::string& log) {
@@ -75,7 +80,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[0].name = "served build, on at start";
     cases[0].scenario.Build("1002").Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=100\r\n");
     cases[0].expected.verdict = "Ready: colour cycling is on; Tab+R switches it off.";
-    cases[0].expected.build = "1002, served";
+    cases[0].expected.version = "Game version 1002: supported";
     cases[0].expected.values = "ENABLE=true DELAY=100 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
 
     cases[1].name = "recognised, not served";
@@ -84,9 +89,10 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         std::string(
             "Not active in this game version: found version 3200; the plugin works with "
             "game versions 1001 and 1002 only.") +
-        kUntouched;
-    cases[1].expected.build = "3200, not served";
-    cases[1].expected.callSite = "not diverted, build not served";
+        kUntouched + kStaysInstalled;
+    cases[1].expected.version = "Game version 3200: not supported";
+    cases[1].expected.hooked = "Hooked into the game: no, not in this game version";
+    cases[1].expected.valuesLabel = kWouldBe;
     cases[1].expected.worker = kIdle;
 
     cases[2].name = "no build matched";
@@ -95,9 +101,10 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         std::string(
             "Not active in this game version: no known version found; the plugin works "
             "with game versions 1001 and 1002 only.") +
-        kUntouched;
-    cases[2].expected.build = "none matched, not served";
-    cases[2].expected.callSite = "not diverted, build not served";
+        kUntouched + kStaysInstalled;
+    cases[2].expected.version = "Game version: none recognised";
+    cases[2].expected.hooked = "Hooked into the game: no, not in this game version";
+    cases[2].expected.valuesLabel = kWouldBe;
     cases[2].expected.worker = kIdle;
 
     cases[3].name = "invalid DELAY";
@@ -112,8 +119,10 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[5].name = "thread creation failing";
     cases[5].scenario.FailThreadCreation().Ini(kPlainIni);
     cases[5].expected.verdict =
-        "Cycling unavailable this session: the plugin could not start its colour worker. "
-        "Restart the game.";
+        "Cycling unavailable this session: the plugin could not start its colour worker, so no "
+        "colours change. Tab+R still switches cycling on or off, and Tab+E and Tab+Q (while it "
+        "is on) still change the delay; each change is saved for the next start. Restart the "
+        "game; if this line stays, close other programs first.";
     cases[5].expected.worker =
         "not started (thread creation failed); no colours change this session";
 
@@ -128,8 +137,11 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         std::string(
             "Not active: the system refused to let the plugin change the game's code, "
             "most likely because of a security or anti-cheat tool.") +
-        kUntouched + " Allow the game in that tool, or close it, and restart the game.";
-    cases[7].expected.callSite = "not diverted, protection refused";
+        kUntouched +
+        " Allow the game in that tool and restart the game (closing an anti-cheat tool instead "
+        "may stop online play).";
+    cases[7].expected.hooked = "Hooked into the game: no (call site 0x53E981: protection refused)";
+    cases[7].expected.valuesLabel = kWouldBe;
     cases[7].expected.worker = kIdle;
 
     cases[8].name = "site taken by another program";
@@ -139,8 +151,11 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
             "Not active: another program changed the game's code first, where the plugin "
             "hooks in (it found no five-byte call there).") +
         kUntouched +
-        " Remove the other plugin or tool that changes the game, and restart the game.";
-    cases[8].expected.callSite = "not diverted, not a five-byte CALL";
+        " To find it, take the other plugins out of the plugin loader's folder one at a time, "
+        "restarting the game each time.";
+    cases[8].expected.hooked =
+        "Hooked into the game: no (call site 0x53E981: not a five-byte CALL)";
+    cases[8].expected.valuesLabel = kWouldBe;
     cases[8].expected.worker = kIdle;
 
     cases[9].name = "DELAY read in part, other keys, a key code no key has";
@@ -169,7 +184,8 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[11].expected.replaced = {
         "Note: DELAY \"0x10\" was read as 0, ignoring \"x10\".",
         "Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on or "
-        "off."};
+        "off, and so do Tab+E and Tab+Q: a press that switches cycling on also changes the delay, "
+        "one that switches it off changes nothing else."};
 
     cases[12].name = "on at start, TOGGLE no key";
     cases[12].scenario.Ini("[CHROMYX]\r\nENABLE=true\r\n[KEYCODES]\r\nTOGGLE=300\r\n");
@@ -234,7 +250,8 @@ TEST(StartupLogEndToEnd, AnUnwritableLogChangesNothingElse) {
 
     EXPECT_EQ(expected.logAfter, StartLines().Text(withLog.dir().path()) +
                                      "Not saved: DELAY=300 (another program has the settings "
-                                     "file open; close it, then use the chord again)\r\n");
+                                     "file open; close it); it will be written with the next "
+                                     "change that saves\r\n");
     EXPECT_FALSE(run.logExists);
     ASSERT_TRUE(run.report.loaded);
     EXPECT_TRUE(run.report.ended);
