@@ -167,6 +167,55 @@ TEST(PlayersReadme, NamesTheGameVersionsItWorksWith) {
     EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left";
 }
 
+// The section of the text from its heading (and the line of dashes under it) to the next
+// heading, which follows two empty lines.
+std::string Section(const std::string& text, const std::string& heading) {
+    const std::size_t start = text.find("\r\n" + heading + "\r\n");
+    if (start == std::string::npos) return {};
+    const std::size_t end = text.find("\r\n\r\n\r\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The text with every run of blanks and line ends as one blank, as a reader takes it.
+std::string Flowed(const std::string& text) {
+    std::string flowed;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (!blank) {
+            flowed += c;
+        } else if (flowed.empty() || flowed.back() != ' ') {
+            flowed += ' ';
+        }
+    }
+    return flowed;
+}
+
+// The box's own text and each cause the plugin can meet; no cause that shows no box.
+TEST(PlayersReadme, TheErrorBoxSectionNamesItsTextAndEachCause) {
+    const std::string section = Flowed(Section(ReadText(kPackageDir + "/README.txt"),
+                                               "If the game shows \"Failed to create INI file\""));
+    ASSERT_FALSE(section.empty());
+    // The box as the plugin shows it: its caption, and its text up to the file's name.
+    for (const char* part :
+         {"titled \"Error\"", "\"Failed to create INI file: \"", "read-only", "the disk is full",
+          "free some space on the disk", "On a full disk the plugin cannot write its log either"}) {
+        EXPECT_NE(section.find(part), std::string::npos) << part << "\nin: " << section;
+    }
+    // A folder of the file's name gives no box: the log tells of it.
+    EXPECT_EQ(section.find("folder of that name"), std::string::npos);
+    EXPECT_EQ(section.find("file or folder"), std::string::npos);
+}
+
+// The delay message as the game shows it, so that a search for "Color" finds it; and the
+// log's first two lines named as they are.
+TEST(PlayersReadme, QuotesTheDelayMessageAndNamesTheLogsFirstLines) {
+    const std::string text = Flowed(ReadText(kPackageDir + "/README.txt"));
+    EXPECT_NE(text.find("\"Color change delay: 300\""), std::string::npos);
+    EXPECT_NE(text.find("The first line names the plugin and its version. The second line is "
+                        "the answer"),
+              std::string::npos);
+}
+
 // The table the log's key names come from, line for line with the README's line ends.
 TEST(PlayersReadme, HoldsTheKeyCodeTable) {
     const std::string text = ReadText(kPackageDir + "/README.txt");
