@@ -53,6 +53,7 @@ if ! BUILD_DIR="$build" "$root/scripts/build.sh" >"$build_log" 2>&1; then
     exit 1
 fi
 rm -f "$build_log"
+source "$root/scripts/setup.sh"  # the Wine server may have ended during the build
 
 host="$build/simhost/simhost.exe"
 plugin="$build/src/ChromyxCars.dll"

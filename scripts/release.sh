@@ -18,6 +18,7 @@ fi
 BUILD_TYPE=Release CHROMYX_WERROR=ON BUILD_DIR="$build" "$root/scripts/build.sh" \
     -DCHROMYX_DIST_DIR="$dist" "${tests[@]}"
 if [ "${SKIP_TESTS:-0}" != 1 ]; then
+    source "$root/scripts/setup.sh"  # the Wine server may have ended during the build
     (cd "$build" && ctest --output-on-failure --timeout 300)
 fi
 cmake --build "$build" --target chromyx_package

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs (when run as root) and starts a quiet Wine server.
+# Installs what the build needs (when run as root) and starts a quiet Wine server, in Wine's
+# default prefix (~/.wine, or $WINEPREFIX when set).
 # Sourced by the other scripts; safe to run again. With the argument --with-clang it also
 # installs the second compiler and the lint (clang, clang-tidy, lld) for scripts/lint.sh and
 # scripts/build_clang.sh.
@@ -35,6 +36,8 @@ fi
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine's daemons must not inherit our pipes, or whoever reads them never sees EOF.
-wineserver -p </dev/null >/dev/null 2>&1 || true
+# Wine's daemons must not inherit our pipes, or whoever reads them never sees EOF. The server
+# ends itself five minutes after the last Wine program has ended (a server already running is
+# kept as it is); each script sources this file again right before it runs Wine.
+wineserver -p300 </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true

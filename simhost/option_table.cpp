@@ -42,7 +42,8 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--help", nullptr, "print these options and exit", Switch<&Options::help>},
         {"--report", "PATH", "the report file (its lines: simhost/report.hpp); required",
          Text<&Options::reportPath>},
-        {"--plugin", "PATH", "DLL to load with LoadLibraryA (none: the host runs without one)",
+        {"--plugin", "PATH",
+         "DLL to load with LoadLibraryA, after --cwd (a full path; none: no plugin)",
          Text<&Options::pluginPath>},
         {"--cwd", "DIR", "current directory to switch to before loading the plugin",
          Text<&Options::workDir>},
@@ -52,7 +53,8 @@ const std::vector<OptionSpec>& OptionTable() {
          "DLL recording the call site at exit (default: simhost_exitprobe.dll, or none)",
          Text<&Options::exitProbePath>},
         {"--build", "ID",
-         "probe bytes of 1001 1002 1011 1101 1111 3200 3210 or none (default 1001)",
+         "probe bytes of 1001 or 1002 (the builds the plugin supports; default 1001), of 1011 "
+         "1101 1111 3200 3210 (builds it does not) or none",
          [](const std::string& value, Options& options) {
              return ParseBuild(value, options.build);
          }},
@@ -115,13 +117,13 @@ const std::vector<OptionSpec>& OptionTable() {
         // write it.
         {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
-        // NAME has no folder, its case does not matter and a trailing * matches any rest
-        // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
-        // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever
-        // calls it. From before the load to the end, or only while the host's frame is
-        // F1..F2. Each refused write is reported.
+        // The system's WriteFile lets such a file take its first N bytes; a write past them
+        // puts in what fits and fails with ERROR_DISK_FULL (112), whoever calls it. From
+        // before the load to the end, or only while the host's frame is F1..F2. Each refused
+        // write is reported.
         {"--disk-full", "NAME:N[:F1-F2]",
-         "files NAME get N bytes, then ERROR_DISK_FULL (or only in frames F1..F2)",
+         "files NAME get N bytes, then ERROR_DISK_FULL (or only in frames F1..F2); NAME has no "
+         "folder, any case, a trailing * matches any rest (ChromyxCars.*)",
          [](const std::string& value, Options& options) {
              return ParseDiskFull(value, options.diskFull);
          }},

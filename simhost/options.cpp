@@ -85,6 +85,10 @@ std::string OptionsHelp() {
         help +=
             "  " + synopsis + std::string(width + 2 - synopsis.size(), ' ') + option.help + "\n";
     }
+    help +=
+        "\nexample: Tab+R (keys 9 and 82) held in frames 3 and 4, the plugin's files in DIR:\n"
+        "  simhost --report report.txt --plugin /full/path/ChromyxCars.dll --cwd DIR --keys "
+        "3-4:9+82\n";
     return help;
 }
 
