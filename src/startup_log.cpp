@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "game/host_addresses.hpp"
 #include "release/version.hpp"
@@ -22,10 +23,11 @@ const char* SettingsFileText(SettingsFileState state) {
         case SettingsFileState::kWrittenFresh:
             return "not found, written fresh with the defaults";
         case SettingsFileState::kNotWritten:
-            return "not found, could not be written; defaults in force";
+            return "not found and could not be written: the defaults are used and no change is "
+                   "saved (README.txt, \"Failed to create INI file\", says what to do)";
         case SettingsFileState::kFolder:
-            return "is a folder, not a file; defaults in force and no change is saved (rename or "
-                   "remove that folder)";
+            return "is a folder, not a file: the defaults are used and no change is saved "
+                   "(rename or remove that folder)";
     }
     return "found";
 }
@@ -90,6 +92,10 @@ std::string ReplacedReason(const ReplacedValue& value) {
     const bool isEnable = std::string_view(value.key) == kEnableKey.name;
     return isEnable ? " is neither true nor false" : " is not a whole number";
 }
+
+constexpr char kCorrectSettings[] =
+    "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
+    "lists the key codes.\n";
 
 std::string GameVersionText(const StartupReport& report) {
     if (report.hostBuild == 0) return "Game version: none recognised";
@@ -165,8 +171,15 @@ std::string StartupLogText(const StartupReport& report) {
                           ToDecimalText(value.value), ", ignoring ",
                           Quoted(value.found.substr(value.readLength)), ".\n"});
     }
-    if (values.delayMs < 0) AppendText(text, {NegativeDelayNote(values), "\n"});
-    for (const std::string& note : KeyNotes(values)) AppendText(text, {note, "\n"});
+    const std::vector<std::string> keyNotes = KeyNotes(values);
+    const bool negativeDelay = values.delayMs < 0;
+    if (negativeDelay) AppendText(text, {NegativeDelayNote(values), "\n"});
+    for (const std::string& note : keyNotes) AppendText(text, {note, "\n"});
+    // What to do about any of them, once.
+    if (negativeDelay || !keyNotes.empty() || !report.settingsLoad.replaced.empty() ||
+        !report.settingsLoad.partlyRead.empty()) {
+        text += kCorrectSettings;
+    }
 
     AppendText(text, {"Colour worker: ", WorkerText(report), "\nThis log: ",
                       report.logPath.empty() ? std::string_view(kLogPath)

@@ -104,5 +104,10 @@ std::string StartupVerdict(const StartupReport& report) {
         return NotHookedVerdict(report.callSite);
     }
     if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values);
-    return ReadyVerdict(report.settingsLoad.values);
+    std::string verdict = ReadyVerdict(report.settingsLoad.values);
+    const SettingsFileState file = report.settingsLoad.file;
+    if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder) {
+        verdict += " No change can be saved this session: see the \"Settings file\" line.";
+    }
+    return verdict;
 }

@@ -59,6 +59,12 @@ const char kIdle[] = "idle, as the plugin is not active; no colours change this 
 const char kRestart[] =
     " Restart the game; if this line stays, another program may have changed the game's "
     "executable.";
+const char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
+const char kNotSavedThisSession[] =
+    " No change can be saved this session: see the \"Settings file\" line.";
+const char kCorrectSettings[] =
+    "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
+    "lists the key codes.";
 const char kWouldBe[] =
     "Values that would be in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
 const char kStaysInstalled[] =
@@ -158,16 +164,17 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
            "defaults"}}},
         {"not written",
          [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kNotWritten; },
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         std::string(kReadyOff) + kNotSavedThisSession,
          {{4,
-           "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found, could not be written; "
-           "defaults in force"}}},
+           "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found and could not be "
+           "written: the defaults are used and no change is saved (README.txt, \"Failed to "
+           "create INI file\", says what to do)"}}},
         {"a folder",
          [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kFolder; },
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         std::string(kReadyOff) + kNotSavedThisSession,
          {{4,
-           "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file; defaults in "
-           "force and no change is saved (rename or remove that folder)"}}},
+           "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file: the "
+           "defaults are used and no change is saved (rename or remove that folder)"}}},
     };
     const std::vector<std::string> served = Lines(StartupLogText(ServedReport()));
     for (const auto& c : cases) {
@@ -190,7 +197,7 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
                                    {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
                                    {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[6],
               "ENABLE: \"True\" is neither true nor false; its default false is in force");
     EXPECT_EQ(lines[7], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
@@ -203,7 +210,8 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
     EXPECT_EQ(lines[11],
               "TOGGLE: \"-2147483649\" is too far below zero (the smallest is -2147483648); its "
               "default 82 is in force");
-    EXPECT_EQ(lines[12], "Colour worker: started");
+    EXPECT_EQ(lines[12], kCorrectSettings);
+    EXPECT_EQ(lines[13], "Colour worker: started");
 }
 
 // Where the plugin is not active, nothing read is in force: it only would be.
@@ -214,7 +222,7 @@ TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeInForce) {
     facts.callSite = injector::attach_outcome::not_tried;
     facts.settingsLoad.replaced = {{"DELAY", "soon"}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[5], kWouldBe);
     EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 would be in force");
     for (const std::string& line : lines) EXPECT_EQ(line.find("served"), std::string::npos);
@@ -226,10 +234,11 @@ TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
     facts.values().delayMs = 1;
     facts.settingsLoad.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
     const std::vector<std::string> lines = Lines(StartupLogText(facts));
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
     EXPECT_EQ(lines[7], "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\".");
-    EXPECT_EQ(lines[8], "Colour worker: started");
+    EXPECT_EQ(lines[8], kCorrectSettings);
+    EXPECT_EQ(lines[9], "Colour worker: started");
 }
 
 // Keys a player most likely got wrong: the verdict still holds, and a note says what the
@@ -324,9 +333,12 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
         ServedReport facts;
         facts.values() = c.values;
         const std::vector<std::string> lines = Lines(StartupLogText(facts));
-        ASSERT_EQ(lines.size(), 8 + c.notes.size());
+        // Any note is followed by what to do about it, once.
+        std::vector<std::string> notes = c.notes;
+        if (!notes.empty()) notes.push_back(kCorrectSettings);
+        ASSERT_EQ(lines.size(), 8 + notes.size());
         EXPECT_EQ(lines[1], c.verdict);
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2), c.notes);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2), notes);
         EXPECT_EQ(lines[lines.size() - 2], "Colour worker: started");
     }
 }

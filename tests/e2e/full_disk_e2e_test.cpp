@@ -49,8 +49,9 @@ TEST(FullDiskEndToEnd, TheDefaultFileIsWrittenWholeOrNotAtAll) {
         EXPECT_FALSE(run.iniExists) << "left behind: " << run.iniAfter.size() << " bytes";
         EXPECT_TRUE(HasLine(LogLines(run.logAfter),
                             "Settings file " + dir +
-                                "\\ChromyxCars.ini: not found, could not be written; defaults "
-                                "in force"))
+                                "\\ChromyxCars.ini: not found and could not be written: the "
+                                "defaults are used and no change is saved (README.txt, \"Failed "
+                                "to create INI file\", says what to do)"))
             << run.logAfter;
 
         HostScenario next;

@@ -18,6 +18,9 @@ constexpr int kFrames = 60;
 constexpr char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
 constexpr char kUntouched[] = " The game was left untouched.";
 constexpr char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+constexpr char kCorrectSettings[] =
+    "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
+    "lists the key codes.";
 constexpr char kWouldBe[] = "Values that would be in force: ";
 constexpr char kStaysInstalled[] =
     " It can stay installed and does nothing here; remove it, or use a release of the plugin "
@@ -44,6 +47,8 @@ struct StartLines {
         text += "Settings file " + dir + "\\ChromyxCars.ini: " + settingsFile + "\r\n";
         text += valuesLabel + values + "\r\n";
         for (const std::string& line : replaced) text += line + "\r\n";
+        // Any of them is followed by what to do about it, once.
+        if (!replaced.empty()) text += std::string(kCorrectSettings) + "\r\n";
         text += "Colour worker: " + worker + "\r\n";
         return text + "This log: " + dir + "\\ChromyxCars.log\r\n";
     }
