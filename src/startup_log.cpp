@@ -23,11 +23,11 @@ const char* SettingsFileText(SettingsFileState state) {
         case SettingsFileState::kWrittenFresh:
             return "not found, written fresh with the defaults";
         case SettingsFileState::kNotWritten:
-            return "not found and could not be written: the defaults are used and no change is "
-                   "saved (README.txt, \"Failed to create INI file\", says what to do)";
+            return "not found and could not be written: the defaults are used (README.txt, "
+                   "\"Failed to create INI file\", says what to do)";
         case SettingsFileState::kFolder:
-            return "is a folder, not a file: the defaults are used and no change is saved "
-                   "(rename or remove that folder)";
+            return "is a folder, not a file: the defaults are used, and no change can be saved "
+                   "until that folder is renamed or removed";
     }
     return "found";
 }

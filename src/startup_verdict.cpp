@@ -107,7 +107,7 @@ std::string StartupVerdict(const StartupReport& report) {
     std::string verdict = ReadyVerdict(report.settingsLoad.values);
     const SettingsFileState file = report.settingsLoad.file;
     if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder) {
-        verdict += " No change can be saved this session: see the \"Settings file\" line.";
+        verdict += " Changes are not saved for now: see the \"Settings file\" line.";
     }
     return verdict;
 }

@@ -61,7 +61,7 @@ const char kRestart[] =
     "executable.";
 const char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
 const char kNotSavedThisSession[] =
-    " No change can be saved this session: see the \"Settings file\" line.";
+    " Changes are not saved for now: see the \"Settings file\" line.";
 const char kCorrectSettings[] =
     "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
     "lists the key codes.";
@@ -167,14 +167,15 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
          std::string(kReadyOff) + kNotSavedThisSession,
          {{4,
            "Settings file C:\\Games\\Host\\ChromyxCars.ini: not found and could not be "
-           "written: the defaults are used and no change is saved (README.txt, \"Failed to "
-           "create INI file\", says what to do)"}}},
+           "written: the defaults are used (README.txt, \"Failed to create INI file\", says what "
+           "to do)"}}},
         {"a folder",
          [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kFolder; },
          std::string(kReadyOff) + kNotSavedThisSession,
          {{4,
            "Settings file C:\\Games\\Host\\ChromyxCars.ini: is a folder, not a file: the "
-           "defaults are used and no change is saved (rename or remove that folder)"}}},
+           "defaults are used, and no change can be saved until that folder is renamed or "
+           "removed"}}},
     };
     const std::vector<std::string> served = Lines(StartupLogText(ServedReport()));
     for (const auto& c : cases) {

@@ -92,7 +92,8 @@ TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
     const std::vector<std::string> lines = LogLines(run.logAfter);
     EXPECT_TRUE(HasLine(lines, "Settings file " + dir +
                                    "\\ChromyxCars.ini: is a folder, not a file: the defaults are "
-                                   "used and no change is saved (rename or remove that folder)"))
+                                   "used, and no change can be saved until that folder is "
+                                   "renamed or removed"))
         << run.logAfter;
     EXPECT_TRUE(
         HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));

@@ -50,8 +50,8 @@ TEST(FullDiskEndToEnd, TheDefaultFileIsWrittenWholeOrNotAtAll) {
         EXPECT_TRUE(HasLine(LogLines(run.logAfter),
                             "Settings file " + dir +
                                 "\\ChromyxCars.ini: not found and could not be written: the "
-                                "defaults are used and no change is saved (README.txt, \"Failed "
-                                "to create INI file\", says what to do)"))
+                                "defaults are used (README.txt, \"Failed to create INI file\", "
+                                "says what to do)"))
             << run.logAfter;
 
         HostScenario next;
