@@ -97,6 +97,12 @@ constexpr char kCorrectSettings[] =
     "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
     "lists the key codes.\n";
 
+// The plugin takes part in the game this session: its build is served and its call hooked.
+// Otherwise the values read only would be in force.
+bool PluginActive(const StartupReport& report) {
+    return report.buildServed && report.callSite == injector::attach_outcome::attached;
+}
+
 std::string GameVersionText(const StartupReport& report) {
     if (report.hostBuild == 0) return "Game version: none recognised";
     return JoinedText({"Game version ", ToDecimalText(report.hostBuild), ": ",
@@ -120,9 +126,9 @@ std::string HookedText(const StartupReport& report) {
 std::string NegativeDelayNote(const SettingsValues& values) {
     const std::int32_t delay = values.delayMs;
     const std::int32_t longer = AddDelayStep(delay);
-    return JoinedText({"Note: DELAY=", ToDecimalText(delay),
-                       " is below 0: there is no pause between colour steps (one step per "
-                       "frame). ",
+    constexpr char kNoPause[] =
+        " is below 0: there is no pause between colour steps (one step per frame). ";
+    return JoinedText({"Note: DELAY=", ToDecimalText(delay), kNoPause,
                        ChordText(values.keyIndex, values.keyAdd), " counts up from it (",
                        ToDecimalText(longer), ", then ", ToDecimalText(AddDelayStep(longer)),
                        ", ...), and ", ChordText(values.keyIndex, values.keySub),
@@ -141,10 +147,6 @@ std::string WorkerText(const StartupReport& report) {
 }
 
 }  // namespace
-
-bool PluginActive(const StartupReport& report) {
-    return report.buildServed && report.callSite == injector::attach_outcome::attached;
-}
 
 std::string StartupLogText(const StartupReport& report) {
     const SettingsValues& values = report.settingsLoad.values;

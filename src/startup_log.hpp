@@ -10,7 +10,3 @@
 // the version comes the verdict: whether cycling can work this session and, if not, why and
 // what the player can do; the detail lines and notes on the settings follow.
 std::string StartupLogText(const StartupReport& report);
-
-// True when the plugin takes part in the game this session: its build is served and its
-// call is diverted. Otherwise the values read only would be in force.
-bool PluginActive(const StartupReport& report);

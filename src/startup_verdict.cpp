@@ -20,10 +20,11 @@ std::string NotServedVerdict(std::int32_t hostBuild) {
     } else {
         AppendText(text, {"found version ", ToDecimalText(hostBuild)});
     }
-    AppendText(text,
-               {"; the plugin works with game versions ", ServedBuildsText(), " only.", kUntouched,
-                " It can stay installed and does nothing here; remove it, or use a release "
-                "of the plugin made for this version."});
+    constexpr char kStaysInstalled[] =
+        " It can stay installed and does nothing here; remove it, or use a release of the plugin "
+        "made for this version.";
+    AppendText(text, {"; the plugin works with game versions ", ServedBuildsText(), " only.",
+                      kUntouched, kStaysInstalled});
     return text;
 }
 
@@ -55,14 +56,16 @@ std::string NotHookedVerdict(injector::attach_outcome outcome) {
 
 // Without a worker the chords still change and save the settings: only the colours stay.
 std::string NoWorkerVerdict(const SettingsValues& values) {
-    return JoinedText(
-        {"Cycling unavailable this session: the plugin could not start its colour worker, so no "
-         "colours change. ",
-         ChordText(values.keyIndex, values.keyToggle), " still switches cycling on or off, and ",
-         ChordText(values.keyIndex, values.keyAdd), " and ",
-         ChordText(values.keyIndex, values.keySub),
-         " (while it is on) still change the delay; each change is saved for the next start. "
-         "Restart the game; if this line stays, close other programs first."});
+    constexpr char kNoColours[] =
+        "Cycling unavailable this session: the plugin could not start its colour worker, so no "
+        "colours change. ";
+    constexpr char kStillSaved[] =
+        " (while it is on) still change the delay; each change is saved for the next start. "
+        "Restart the game; if this line stays, close other programs first.";
+    return JoinedText({kNoColours, ChordText(values.keyIndex, values.keyToggle),
+                       " still switches cycling on or off, and ",
+                       ChordText(values.keyIndex, values.keyAdd), " and ",
+                       ChordText(values.keyIndex, values.keySub), kStillSaved});
 }
 
 std::string ReadyVerdict(const SettingsValues& values) {
