@@ -183,10 +183,10 @@ class function_hooker_manager : private Guard {
     struct entry_type {
         hook_functor functor;
         next_call inner;  // what the hook is handed: the rest of the chain from its place
-        key_type key;
-        std::uint32_t serial;     // unique in this manager; names the hook to a chain_link
-        bool leaving = false;     // detached during a pass: taken out when it ends
-        bool to_the_end = false;  // moved during a pass: goes to the end when it ends
+        key_type key = nullptr;
+        std::uint32_t serial = 0;  // unique in this manager; names the hook to a chain_link
+        bool leaving = false;      // detached during a pass: taken out when it ends
+        bool to_the_end = false;   // moved during a pass: goes to the end when it ends
     };
     // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
     using list_type = std::vector<entry_type>;
@@ -335,10 +335,10 @@ class function_hooker_manager : private Guard {
         const std::uint32_t now = os().milliseconds();
         const std::uint32_t passes = owner_passes.load(std::memory_order_relaxed);
         std::uint64_t seen = quiet_since.load(std::memory_order_relaxed);
-        if (static_cast<std::uint32_t>(seen >> 32) != passes) {
+        if (static_cast<std::uint32_t>(seen >> passes_shift) != passes) {
             // Moved since last seen: the silence starts now. Losing the race to another
             // watcher that saw the same is as good.
-            quiet_since.compare_exchange_strong(seen, std::uint64_t{passes} << 32 | now,
+            quiet_since.compare_exchange_strong(seen, std::uint64_t{passes} << passes_shift | now,
                                                 std::memory_order_relaxed);
             return false;
         }
@@ -411,6 +411,7 @@ class function_hooker_manager : private Guard {
     std::atomic<std::uint32_t> inside{0};
     std::atomic<std::uint32_t> owner_passes{0};
     std::atomic<std::uint64_t> quiet_since{0};
+    static constexpr unsigned passes_shift = 32;
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
                   "the frame path takes no lock, not even inside an atomic");
 };
