@@ -37,9 +37,10 @@ constexpr double kBatchNs = 2e6;
 constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
 constexpr double kOverheadBudgetNs = 8;
-// 200 was asked for; the frame takes 210 to 212 (by build type) since its stack flags went (20
-// more: each of HandleKeys' ten GetKeyState calls stores its argument and readjusts the stack)
-// and the site's thread can be handed on (a thread id, a claim and a pass count each pass).
+// 200 was asked for; the frame takes 210 to 212 (by build type) since its stack flags went (25
+// more: each of HandleKeys' ten GetKeyState calls stores its argument and readjusts the stack;
+// 185 with them) and the site's thread can be handed on (a thread id, a claim and a pass count
+// each pass).
 constexpr double kInstructionBudget = 215;
 constexpr double kKeyCallBudget = 14;
 
