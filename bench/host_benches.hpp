@@ -19,6 +19,12 @@ int RunStartupSample(const char* pluginPath);
 // Loads the plugin, runs the frame and worker benchmarks and writes their records.
 int RunHostSession(const char* pluginPath, const char* recordsPath);
 
+// Loads the plugin and checks the counts no machine changes of one frame with nothing pressed
+// (instructions, GetKeyState calls, heap allocations) against their budgets; prints each and
+// returns 0 when all hold.
+int RunFrameCounts(const char* pluginPath);
+int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (&bareSite)[5]);
+
 void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&bareSite)[5],
                    Results& results);
 void RunWorkerCpuBench(const BenchHost& host, const ThreadRef& worker, const ThreadRef& mainThread,

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "bench/host_benches.hpp"
 #include "bench/stopwatch.hpp"
 
@@ -54,6 +56,30 @@ void MeasureLoadedPlugin(const char* pluginPath, Results& results) {
 }
 
 }  // namespace
+
+int RunFrameCounts(const char* pluginPath) {
+    BenchHost host;
+    std::string error;
+    if (!host.Init(error)) {
+        std::printf("FAILED: bench host: %s\n", error.c_str());
+        return 1;
+    }
+    BYTE noKeys[256] = {};
+    SetKeyboardState(noKeys);
+    std::uint8_t bareSite[5];
+    host.ReadSite(bareSite);
+    HMODULE plugin = LoadLibraryA(pluginPath);
+    if (plugin == nullptr) {
+        std::printf("FAILED: LoadLibraryA failed for %s\n", pluginPath);
+        return 1;
+    }
+    if (host.CallTarget() == host.OriginalCallee() ||
+        host.RunFrame() != reinterpret_cast<void*>(BenchHost::kCalleeResult)) {
+        std::printf("FAILED: the plugin did not hook the host's call site\n");
+        return 1;
+    }
+    return CheckFrameCounts(host, plugin, bareSite);
+}
 
 int RunHostSession(const char* pluginPath, const char* recordsPath) {
     Results results;

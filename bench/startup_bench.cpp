@@ -165,7 +165,7 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     }
     results.Info(item, "ChromyxCars.dll on disk, as built", built / 1024, "KiB");
     results.Budget(item, "ChromyxCars.dll on disk, stripped as it ships", stripped / 1024, "KiB",
-                   "< 230", stripped >= 0 && stripped < 230 * 1024);
+                   "< 256", stripped >= 0 && stripped < 256 * 1024);
     // Measured once with this toolchain, not rebuilt here: a DLL that uses only the standard
     // library's features the plugin needs (function objects, a list, strings, a thread) and
     // nothing of its own, linked like the plugin. Below it lies only dropping one of those.

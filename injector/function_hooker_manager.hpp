@@ -1,19 +1,17 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "injector/attach_outcome.hpp"
-#include "injector/chain_function.hpp"
 #include "injector/contained.hpp"
 #include "injector/host_address.hpp"
 #include "injector/os.hpp"
@@ -25,90 +23,37 @@ namespace injector {
 // Holds every hook of one call site, owns the site's saved bytes and runs the hooks as a
 // chain from call_hooks, the trampoline the patched CALL targets.
 //
-// The hooks run on one thread: the first one that passes through the site, the host's own.
-// Any other thread that comes through gets the original callee's result and runs no hook, so
-// what the hooks keep from pass to pass is never touched by two threads.
+// The hooks run on one thread at a time: the one that owns the site, first the first thread
+// through it. Another thread takes the site over once the owner has not come through for about
+// a second while that thread does, so a loading thread that ends or idles, or a game loop that
+// moves, never takes the hooks with it. Any thread that does not own the site gets the
+// original callee's result and runs no hook, so what the hooks keep from pass to pass is never
+// touched by two threads.
+//
+// A hook may change the list while it runs: the running pass goes on with the list it started
+// with. An attach takes effect at the next pass; a hook detached or moved during a pass is
+// taken out or moved once the pass has ended, so no hook's code goes while it runs.
 template <class Guard, class HookerBase, class Ret, class... Args>
 class function_hooker_manager : private Guard {
     static_assert(sizeof...(Args) == 0, "hooked calls with parameters are not supported");
 
-    struct entry_type;
-
-    // The rest of a chain, as a hook's next_call holds it: the entry of the hook inside the
-    // caller's, the list's generation it was made in, and the caller's serial number. While
-    // the generation is the list's, the entry is where it was and runs at once: one compare,
-    // then a jump into the next hook. A next_call kept past a change of the list finds its
-    // caller by serial instead, so it can never reach a moved entry or a dead manager.
-    struct chain_link {
-        const entry_type* inner_entry;
-        std::uint32_t made_in;
-        std::uint32_t caller_serial;
-    };
-    // Each of the first places in a chain runs link code of its own, so that each jump into a
-    // hook is made from code that always jumps to the same hook, which a processor predicts;
-    // one jump shared by every link of a long chain changes its target at each step, and is
-    // mispredicted once the chain is long. Places beyond share the last one's code.
-    static constexpr std::uint32_t own_link_places = 8;
-    template <std::uint32_t Place>
-    struct chain_link_at : chain_link {
-        Ret operator()() const {
-            if (this->made_in == generation) {
-                return this->inner_entry->functor(this->inner_entry->inner);
-            }
-            // The place, where the lookup starts, also keeps the links' code from being folded
-            // into one.
-            return stale_link_path(this->caller_serial, Place);
-        }
-    };
-    // Kept inside the next_call: a pass makes no allocation.
-    static_assert(std::is_trivially_copyable<chain_link_at<1>>::value &&
-                      sizeof(chain_link_at<1>) <=
-                          chain_function<Ret()>::inside_pointers * sizeof(void*),
-                  "a chain link must fit into the callable without an allocation");
-
-    // The innermost hook's next_call: the original callee, found at the moment of the call.
-    // All of it here, in one piece, so that every frame runs it in line where it is called.
-    struct original_call {
-        Ret operator()() const {
-            function_hooker_manager* const manager = live;
-            if (manager == nullptr) return Ret{};
-            const Ret result = manager->original_target();
-            // The pass running now learns of it; a next_call kept from an earlier pass and run
-            // outside any tells the idle record, which no one reads.
-            pass_record* const pass = manager->current_pass.load(std::memory_order_relaxed);
-            pass->callee_result.store(result, std::memory_order_relaxed);
-            pass->callee_ran.store(true, std::memory_order_relaxed);
-            return result;
-        }
-    };
-
-    // What one pass learns of the original callee, for when its chain throws: kept in the
-    // pass's own frame and reached only while that pass runs. Every pass makes one, so the
-    // result is left unset until the callee writes it.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written before it is read
-    struct pass_record {
-        std::atomic<bool> callee_ran{false};
-        std::atomic<Ret> callee_result;  // left unset: read only once callee_ran is set
-    };
-
   public:
-    using next_call = chain_function<Ret()>;
+    using next_call = std::function<Ret()>;
     // A hook gets its next_call by reference: each entry keeps the one it is handed, built when
     // the list changes, so a pass builds and destroys none. A hook that wants to keep it copies
     // it.
-    using hook_functor = chain_function<Ret(const next_call&)>;
+    using hook_functor = std::function<Ret(const next_call&)>;
     using key_type = const HookerBase*;
+
+    // How long the owner may stay away while another thread comes through, in milliseconds.
+    static constexpr std::uint32_t owner_silence_ms = 1000;
 
     function_hooker_manager() = default;
     function_hooker_manager(const function_hooker_manager&) = delete;
     function_hooker_manager& operator=(const function_hooker_manager&) = delete;
     // The guard's destructor writes back whatever is still held.
     ~function_hooker_manager() override {
-        if (live == this) {
-            live = nullptr;
-            stale_link_path = no_manager_left;
-        }
-        ++generation;  // every link made so far is stale
+        if (live == this) live = nullptr;
     }
 
     static std::shared_ptr<function_hooker_manager> shared_instance() { return instance(); }
@@ -123,7 +68,8 @@ class function_hooker_manager : private Guard {
         const std::uintptr_t site = translate_host_address(key->get_site_address());
         if (!os().is_readable(site, sizeof(relative_call))) return attach_outcome::unreadable_site;
 
-        // Before the site is touched: a list that cannot grow leaves it as it was.
+        // Before the site is touched: a list that cannot grow leaves it as it was. No pass runs
+        // through a site not yet patched, so the list is changed in place.
         set_hook(key, std::move(functor));
         // The saved bytes are the instruction to divert.
         this->capture(site, sizeof(relative_call), true);
@@ -138,7 +84,7 @@ class function_hooker_manager : private Guard {
             outcome = attach_outcome::protection_refused;
         }
         if (outcome != attach_outcome::attached) {
-            hook_list.erase(find(key));
+            hooks->erase(find(key));
             relink();
             this->discard();
             return outcome;
@@ -148,46 +94,71 @@ class function_hooker_manager : private Guard {
         return outcome;
     }
 
+    // During a pass the change goes into a copy of the list, which the next pass runs.
     void set_hook(key_type key, hook_functor functor) {
-        const auto entry = find(key);
-        if (entry != hook_list.end()) {
-            entry->functor = std::move(functor);
-            return;
+        if (in_pass()) {
+            auto changed = std::make_unique<list_type>(*hooks);
+            retired.reserve(retired.size() + 1);
+            put_hook(*changed, key, std::move(functor));
+            retired.push_back(std::move(hooks));
+            hooks = std::move(changed);
+        } else {
+            put_hook(*hooks, key, std::move(functor));
         }
-        if (hook_list.size() >= hook_list.max_size()) throw std::length_error("list too long");
-        hook_list.push_back(entry_type{std::move(functor), next_call{}, key, next_serial});
-        ++next_serial;
         relink();
     }
 
     void detach_hook(key_type key) noexcept {
         const auto entry = find(key);
-        if (entry == hook_list.end()) return;
-        hook_list.erase(entry);
+        if (entry == hooks->end()) return;
+        if (in_pass()) {
+            entry->leaving = true;
+            changes_waiting = true;
+            return;
+        }
+        hooks->erase(entry);
         relink();
-        if (hook_list.empty()) undo();
+        if (hooks->empty()) undo();
     }
 
     // Moves the entry within the list instead of reinserting it, so moving a hook cannot fail
     // and lose it.
     void move_hook(key_type old_key, key_type new_key) noexcept {
         const auto entry = find(old_key);
-        if (entry == hook_list.end()) return;
+        if (entry == hooks->end()) return;
         const auto existing = find(new_key);
-        if (existing != hook_list.end()) {
+        if (existing != hooks->end()) {
+            // The new key's own hook gives way to the moved one; at once only outside a pass.
+            if (in_pass()) {
+                existing->leaving = true;
+                entry->key = new_key;
+                entry->to_the_end = true;
+                changes_waiting = true;
+                return;
+            }
             existing->functor = std::move(entry->functor);
-            hook_list.erase(entry);
+            hooks->erase(entry);
             relink();
             return;
         }
         entry->key = new_key;
-        std::rotate(entry, entry + 1, hook_list.end());
+        if (in_pass()) {
+            entry->to_the_end = true;
+            changes_waiting = true;
+            return;
+        }
+        std::rotate(entry, entry + 1, hooks->end());
         relink();
     }
 
     void undo() noexcept override {
         if (!site_patched) return;
-        hook_list.clear();
+        if (in_pass()) {
+            for (entry_type& entry : *hooks) entry.leaving = true;
+            changes_waiting = true;
+            return;
+        }
+        hooks->clear();
         relink();
         Guard::undo();
         // A write-back the page refused leaves the site calling call_hooks, which then calls
@@ -196,7 +167,9 @@ class function_hooker_manager : private Guard {
     }
 
     [[nodiscard]] bool owns_hook(key_type key) const noexcept {
-        return find(key) != hook_list.end();
+        return std::any_of(hooks->begin(), hooks->end(), [key](const entry_type& entry) {
+            return entry.key == key && !entry.leaving;
+        });
     }
     [[nodiscard]] bool is_site_patched() const noexcept { return site_patched; }
 
@@ -207,56 +180,112 @@ class function_hooker_manager : private Guard {
     static Ret call_hooks() noexcept;
 
   private:
-    // The functor first: where the entry is is where the pass finds the hook to call.
     struct entry_type {
         hook_functor functor;
         next_call inner;  // what the hook is handed: the rest of the chain from its place
-        key_type key;
-        std::uint32_t serial;  // unique in this manager; names the hook to a chain_link
+        key_type key = nullptr;
+        std::uint32_t serial = 0;  // unique in this manager; names the hook to a chain_link
+        bool leaving = false;      // detached during a pass: taken out when it ends
+        bool to_the_end = false;   // moved during a pass: goes to the end when it ends
     };
     // Positions fit a chain_link's 32 bits: so does every size on this 32-bit target.
     using list_type = std::vector<entry_type>;
+
+    // The rest of a chain from one hook's place: the hook inside the caller's. It names the
+    // caller by its place and serial in the list that the pass runs, so it finds it at once
+    // while the list is as it was made, and by its serial once it changed; a next_call kept past
+    // a change of the list thus never reaches a moved entry or a dead manager.
+    struct chain_link {
+        std::uint32_t caller_serial;
+        std::uint32_t caller_place;
+        Ret operator()() const {
+            function_hooker_manager* const manager = live;
+            if (manager == nullptr) return Ret{};
+            const list_type& list = *manager->current_pass->list;
+            std::size_t place = caller_place;
+            if (place >= list.size() || list[place].serial != caller_serial) {
+                place = 0;
+                while (place < list.size() && list[place].serial != caller_serial) ++place;
+            }
+            if (place == 0 || place >= list.size()) return original_call{}();
+            const entry_type& next = list[place - 1];
+            return next.functor(next.inner);
+        }
+    };
+
+    // The innermost hook's next_call: the original callee, found at the moment of the call.
+    struct original_call {
+        Ret operator()() const {
+            function_hooker_manager* const manager = live;
+            if (manager == nullptr) return Ret{};
+            const Ret result = manager->original_target();
+            // The pass running now learns of it; a next_call kept from an earlier pass and run
+            // outside any tells the idle record, which no one reads.
+            pass_record* const pass = manager->current_pass;
+            pass->callee_result = result;
+            pass->callee_ran = true;
+            return result;
+        }
+    };
+
+    // What one pass runs and learns: the list it started with, which its links follow, and the
+    // original callee's result, for when its chain throws. Kept in the pass's own frame and
+    // reached only while that pass runs.
+    struct pass_record {
+        const list_type* list;
+        bool callee_ran = false;
+        Ret callee_result{};
+    };
 
     // The singleton, without counting references: call_hooks must not pay for them.
     static const std::shared_ptr<function_hooker_manager>& instance() {
         static const std::shared_ptr<function_hooker_manager> kept = [] {
             auto made = std::make_shared<function_hooker_manager>();
             live = made.get();
-            stale_link_path = run_inside_changed;
             return made;
         }();
         return kept;
     }
 
     typename list_type::iterator find(key_type key) noexcept {
-        return std::find_if(hook_list.begin(), hook_list.end(),
-                            [key](const entry_type& entry) { return entry.key == key; });
+        return std::find_if(hooks->begin(), hooks->end(), [key](const entry_type& entry) {
+            return entry.key == key && !entry.leaving;
+        });
     }
 
-    typename list_type::const_iterator find(key_type key) const noexcept {
-        return std::find_if(hook_list.begin(), hook_list.end(),
-                            [key](const entry_type& entry) { return entry.key == key; });
+    void put_hook(list_type& list, key_type key, hook_functor functor) {
+        const auto entry = std::find_if(list.begin(), list.end(), [key](const entry_type& e) {
+            return e.key == key && !e.leaving;
+        });
+        if (entry != list.end()) {
+            entry->functor = std::move(functor);
+            return;
+        }
+        if (list.size() >= list.max_size()) throw std::length_error("list too long");
+        list.push_back(entry_type{std::move(functor), next_call{}, key, next_serial});
+        ++next_serial;
     }
 
     // Gives every entry the next_call of its place: the innermost the original callee, each
-    // other one a link to the hook inside it. Run whenever positions change; a next_call of
-    // this size is built in place and cannot throw. Defined below the class: where it is built
-    // is where the code of the next_calls, which every pass runs, is built.
+    // other one a link to the hook inside it. Both are small enough to live inside the
+    // next_call, so this neither allocates nor throws. Defined below the class: where it is
+    // built is where the code of the next_calls, which every pass runs, is built.
     void relink() noexcept;
 
-    template <std::uint32_t Place>
-    static next_call link_of_place(const chain_link& link) noexcept {
-        return next_call(chain_link_at<Place>{link});
-    }
-    // The next_call of a link at `position` (from 1), with its place's own code.
-    template <std::uint32_t... Places>
-    static next_call link_at(std::uint32_t position, const chain_link& link,
-                             std::integer_sequence<std::uint32_t, Places...> /*places*/) noexcept {
-        using maker = next_call (*)(const chain_link&) noexcept;
-        static constexpr std::array<maker, sizeof...(Places)> makers = {
-            &link_of_place<Places + 1>...};
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): from 0 to size - 1
-        return makers[std::min(position, own_link_places) - 1](link);
+    // Once the last pass running has ended: what hooks asked for during it.
+    void finish_changes() noexcept {
+        changes_waiting = false;
+        retired.clear();
+        idle_record.list = hooks.get();
+        list_type& list = *hooks;
+        const auto ends = std::stable_partition(list.begin(), list.end(),
+                                                [](const entry_type& e) { return !e.to_the_end; });
+        for (auto entry = ends; entry != list.end(); ++entry) entry->to_the_end = false;
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [](const entry_type& e) { return e.leaving; }),
+            list.end());
+        relink();
+        if (list.empty()) undo();
     }
 
     Ret call_original() const { return original_target(); }
@@ -265,120 +294,138 @@ class function_hooker_manager : private Guard {
         return contained([this] { return call_original(); }, Ret{});
     }
 
-    // Not on the hooks' thread's stack: the first pass of all claims the hooks for its thread;
-    // any other thread gets the callee's result as if the site were not hooked.
-    bool claim_for_this_thread(std::uintptr_t frame) noexcept {
-        if (claimed.load(std::memory_order_relaxed)) return false;
-        const stack_range range = current_stack_range();
-        if (range.size == 0 || frame - range.low >= range.size) return false;
-        // Set whatever it was: a thread that finds it set already lost the claim.
-        if (claimed.exchange(true, std::memory_order_relaxed)) return false;
-        // Another thread that reads these half written sees no stack of its own in them, and
-        // finds the hooks claimed.
-        hook_stack_low.store(range.low, std::memory_order_relaxed);
-        hook_stack_size.store(range.size, std::memory_order_relaxed);
+    // Whether this thread's pass runs the hooks. Only the thread inside a pass writes `inside`
+    // back to none, and a thread becomes the owner only from inside: so two threads never run
+    // hooks at once, and no thread ever waits for another.
+    bool enter(std::uint32_t thread) noexcept {
+        std::uint32_t none = 0;
+        if (owner.load(std::memory_order_relaxed) != thread ||
+            !inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) {
+            return enter_otherwise(thread);
+        }
+        if (owner.load(std::memory_order_relaxed) != thread) {
+            // Taken over by another thread since it was read.
+            inside.store(0, std::memory_order_release);
+            return false;
+        }
+        owner_passes.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
 
-    Ret run_pass() noexcept {
-        pass_record record;
-        // Which thread this is shows in where its frame lies: each thread has a stack of its
-        // own. This is the frame path's one compare for the threads, and it asks the system
-        // nothing.
-        const auto frame = reinterpret_cast<std::uintptr_t>(&record);
-        if (frame - hook_stack_low.load(std::memory_order_relaxed) >=
-                hook_stack_size.load(std::memory_order_relaxed) &&
-            !claim_for_this_thread(frame)) {
-            return call_original_contained();
+    // Off the owner's path: a pass within a pass, the first pass of all, or another thread's.
+    bool enter_otherwise(std::uint32_t thread) noexcept {
+        if (inside.load(std::memory_order_relaxed) == thread) return true;  // a pass within one
+        const std::uint32_t owner_now = owner.load(std::memory_order_relaxed);
+        if (owner_now == thread || !owner_gone_quiet(owner_now)) return false;
+        std::uint32_t none = 0;
+        if (!inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
+        if (owner.load(std::memory_order_relaxed) != owner_now) {
+            inside.store(0, std::memory_order_release);
+            return false;
         }
-        const entry_type* const last = outermost;
-        if (last == nullptr) return call_original_contained();
-        // A hook may run the site again from inside its pass: each pass keeps its own record.
-        pass_record* const outer = current_pass.load(std::memory_order_relaxed);
-        current_pass.store(&record, std::memory_order_relaxed);
+        owner.store(thread, std::memory_order_relaxed);
+        owner_passes.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+
+    // For a thread that does not own the site: true when there is no owner yet, or the owner's
+    // passes have not moved for owner_silence_ms of this thread's passes.
+    bool owner_gone_quiet(std::uint32_t owner_now) noexcept {
+        if (owner_now == 0) return true;
+        const std::uint32_t now = os().milliseconds();
+        const std::uint32_t passes = owner_passes.load(std::memory_order_relaxed);
+        std::uint64_t seen = quiet_since.load(std::memory_order_relaxed);
+        if (static_cast<std::uint32_t>(seen >> passes_shift) != passes) {
+            // Moved since last seen: the silence starts now. Losing the race to another
+            // watcher that saw the same is as good.
+            quiet_since.compare_exchange_strong(seen, std::uint64_t{passes} << passes_shift | now,
+                                                std::memory_order_relaxed);
+            return false;
+        }
+        return now - static_cast<std::uint32_t>(seen) >= owner_silence_ms;
+    }
+
+    Ret run_pass() noexcept {
+        if (!enter(os().current_thread())) return call_original_contained();
+        pass_record record{hooks.get()};
+        pass_record* const outer = current_pass;
+        current_pass = &record;
+        const Ret result = run_chain(*record.list, record);
+        current_pass = outer;
+        if (outer == &idle_record) {
+            if (changes_waiting) finish_changes();
+            inside.store(0, std::memory_order_release);
+        }
+        return result;
+    }
+
+    // True while a pass runs on the thread inside, which is the only one that changes the list
+    // then: a hook of that pass.
+    [[nodiscard]] bool in_pass() const noexcept { return current_pass != &idle_record; }
+
+    Ret run_chain(const list_type& list, const pass_record& record) noexcept {
+        if (list.empty()) return call_original_contained();
         bool chain_threw = true;
         const Ret result = contained(
             [&] {
                 // The outermost hook, with the rest of the chain its entry keeps.
-                const Ret chain_result = last->functor(last->inner);
+                const entry_type& last = list.back();
+                const Ret chain_result = last.functor(last.inner);
                 chain_threw = false;
                 return chain_result;
             },
             Ret{});
-        current_pass.store(outer, std::memory_order_relaxed);
         if (!chain_threw) return result;
         // The chain threw: the host still gets the callee's result, from this pass if the
         // chain had called it, or from a call made now.
-        if (record.callee_ran.load(std::memory_order_relaxed)) {
-            return record.callee_result.load(std::memory_order_relaxed);
-        }
+        if (record.callee_ran) return record.callee_result;
         return call_original_contained();
-    }
-
-    // The list changed since the caller got its link: look the caller up, and run the hook
-    // inside it now, or the original callee when there is none or the caller has gone.
-    static Ret run_inside_changed(std::uint32_t caller_serial, std::uint32_t place) {
-        const list_type& hooks = live->hook_list;
-        std::size_t position =
-            place < hooks.size() && hooks[place].serial == caller_serial ? place : 0;
-        while (position < hooks.size() && hooks[position].serial != caller_serial) ++position;
-        if (position > 0 && position < hooks.size()) {
-            const entry_type& next = hooks[position - 1];
-            return next.functor(next.inner);
-        }
-        return original_call{}();
     }
 
     // The manager that call_hooks serves: the singleton, from its creation to its destruction.
     // A plain pointer, not the static's guarded first-use check, on every pass.
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by instance()
     static inline function_hooker_manager* live = nullptr;
-    // Changes whenever an entry may have moved (every relink) and when a manager goes: a link
-    // made in the current generation points at a live entry. 2^32 relinks, of hooks attached at
-    // start-up and removed at exit, would be needed to meet an old value again.
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the links' one test
-    static inline std::uint32_t generation = 0;
-    // Where a stale link goes: run_inside_changed while the manager lives, no_manager_left once
-    // it has gone. A pointer set at run time, so that the lookup stays out of the link's code:
-    // the fast path then needs no register saved, and is a compare and a jump.
-    static Ret no_manager_left(std::uint32_t /*caller_serial*/, std::uint32_t /*place*/) {
-        return Ret{};
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set with live
-    static inline Ret (*stale_link_path)(std::uint32_t, std::uint32_t) = no_manager_left;
 
     // The callee the site called before it was diverted; until then, one that returns Ret{},
     // so that calling it needs no test.
     using callee_type = Ret (*)();
     static Ret no_callee() { return Ret{}; }
     callee_type original_target = no_callee;
-    list_type hook_list;
-    // hook_list's last entry as of the last relink, or null when it is empty: the pass's one
-    // load for both.
-    const entry_type* outermost = nullptr;
+    // The list that the next pass runs; lists replaced during a pass are kept until it ends.
+    std::unique_ptr<list_type> hooks = std::make_unique<list_type>();
+    std::vector<std::unique_ptr<list_type>> retired;
     bool site_patched = false;
+    bool changes_waiting = false;
     std::uint32_t next_serial = 0;
-    // The stack of the thread the hooks run on; empty until the first pass claims it.
-    std::atomic<std::uintptr_t> hook_stack_low{0};
-    std::atomic<std::uintptr_t> hook_stack_size{0};
-    std::atomic<bool> claimed{false};
-    // The running pass's record, or the idle one between passes: never null, so the original
-    // call writes it without a test.
-    pass_record idle_record;
-    std::atomic<pass_record*> current_pass{&idle_record};
+    // The running pass's record (a hook may run the site again: passes nest), or the idle one
+    // between passes, whose list is the current one: never null, so the links and the original
+    // call use it without a test.
+    pass_record idle_record{hooks.get()};
+    pass_record* current_pass = &idle_record;
+
+    // The thread that owns the site (0: none yet), the one inside a pass now (0: none), the
+    // owner's passes so far, and what another thread last saw of them: the count in the high
+    // half, when it saw it first in the low one. All are thread ids of the system, never 0.
+    std::atomic<std::uint32_t> owner{0};
+    std::atomic<std::uint32_t> inside{0};
+    std::atomic<std::uint32_t> owner_passes{0};
+    std::atomic<std::uint64_t> quiet_since{0};
+    static constexpr unsigned passes_shift = 32;
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
+                  "the frame path takes no lock, not even inside an atomic");
 };
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
-    ++generation;
-    outermost = hook_list.empty() ? nullptr : &hook_list.back();
-    for (std::size_t position = 0; position < hook_list.size(); ++position) {
-        entry_type& entry = hook_list[position];
-        entry.inner = position == 0
-                          ? next_call(original_call{})
-                          : link_at(static_cast<std::uint32_t>(position),
-                                    chain_link{&hook_list[position - 1], generation, entry.serial},
-                                    std::make_integer_sequence<std::uint32_t, own_link_places>{});
+    if (!in_pass()) idle_record.list = hooks.get();
+    for (std::size_t place = 0; place < hooks->size(); ++place) {
+        entry_type& entry = (*hooks)[place];
+        if (place == 0) {
+            entry.inner = original_call{};
+        } else {
+            entry.inner = chain_link{entry.serial, static_cast<std::uint32_t>(place)};
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 
 // The hooking layer: code patching primitives and the call hook manager.
 #include "injector/attach_outcome.hpp"
-#include "injector/chain_function.hpp"
 #include "injector/function_hooker.hpp"
 #include "injector/function_hooker_manager.hpp"
 #include "injector/host_address.hpp"

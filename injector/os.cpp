@@ -59,23 +59,26 @@ std::uintptr_t native_module_base() {
     return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
 }
 
-// Constant-initialised, so it is usable during any static initialisation.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an os_override replaces it
-os_layer current_os{native_protect, native_flush_code, native_is_readable, native_is_writable,
-                    native_module_base};
+std::uint32_t native_current_thread() {
+    return GetCurrentThreadId();
+}
+
+std::uint32_t native_milliseconds() {
+    return GetTickCount();
+}
 
 }  // namespace
 
-stack_range current_stack_range() noexcept {
-    ULONG_PTR low = 0;
-    ULONG_PTR high = 0;
-    GetCurrentThreadStackLimits(&low, &high);
-    return {low, high - low};
-}
+// Constant-initialised, so it is usable during any static initialisation.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see os.hpp
+os_layer current_os{native_protect,     native_flush_code,  native_is_readable,
+                    native_is_writable, native_module_base, native_current_thread,
+                    native_milliseconds};
 
 os_layer native_os() {
-    return os_layer{native_protect, native_flush_code, native_is_readable, native_is_writable,
-                    native_module_base};
+    return os_layer{native_protect,     native_flush_code,  native_is_readable,
+                    native_is_writable, native_module_base, native_current_thread,
+                    native_milliseconds};
 }
 
 os_layer& os_slot() {

@@ -37,10 +37,9 @@ class BaseEventI {
     using Handler = std::function<Prototype>;
     // A list, not a vector: adding a handler never moves the ones a dispatch may be running.
     using HandlerList = std::list<Handler>;
-    // The hooking layer's own callables: a chain of hooks runs through them as jumps.
-    using NextCall = injector::chain_function<void*()>;
-    // The hook is handed the rest of the chain by reference, as the hooker's hooks are.
-    using HookFunctor = injector::chain_function<void*(const NextCall&)>;
+    // The hooking layer's callables: the rest of the chain, and the hook handed it by reference.
+    using NextCall = std::function<void*()>;
+    using HookFunctor = std::function<void*(const NextCall&)>;
 
     BaseEventI() = default;
     BaseEventI(const BaseEventI&) = delete;

@@ -33,21 +33,10 @@ bool HoldsValue(std::uint32_t address, std::uint32_t expected) {
 
 }  // namespace
 
-std::uint32_t HostModuleBase() {
-    return injector::host_module_base();
-}
-
-std::uint32_t TranslateHostAddressFrom(std::uint32_t moduleBase, std::uint32_t hostAddress) {
-    return injector::translate_host_address_from(moduleBase, hostAddress);
-}
-
-std::uint32_t TranslateHostAddress(std::uint32_t hostAddress) {
-    return injector::translate_host_address(hostAddress);
-}
-
 std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase) {
     for (const ProbeTest& test : kProbeTable) {
-        if (HoldsValue(TranslateHostAddressFrom(moduleBase, test.hostAddress), test.expected)) {
+        if (HoldsValue(injector::translate_host_address_from(moduleBase, test.hostAddress),
+                       test.expected)) {
             return test.versionId;
         }
     }
@@ -55,7 +44,7 @@ std::int32_t ProbeHostVersionAt(std::uint32_t moduleBase) {
 }
 
 std::int32_t ProbeHostVersion() {
-    return ProbeHostVersionAt(HostModuleBase());
+    return ProbeHostVersionAt(injector::host_module_base());
 }
 
 std::int32_t HostVersion() {

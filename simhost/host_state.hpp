@@ -8,7 +8,8 @@ namespace simhost {
 // What the host's functions need to know about the running host, shared with the plugin's
 // threads that call them.
 struct HostState {
-    std::uint32_t mainThread = 0;
+    // The thread of the frame loop; another one once the loop moves (--loop-moves-at).
+    std::atomic<std::uint32_t> mainThread{0};
     std::atomic<std::int32_t> frame{-1};  // -1 while loading the plugin
     std::int32_t playerFrom = 0;          // -1: never
 

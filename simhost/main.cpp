@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "simhost/build_signature.hpp"
 #include "simhost/call_target.hpp"
@@ -16,6 +17,7 @@
 #include "simhost/crash_report.hpp"
 #include "simhost/demo_view.hpp"
 #include "simhost/disk_full.hpp"
+#include "simhost/early_thread.hpp"
 #include "simhost/exit_probe.hpp"
 #include "simhost/export_patches.hpp"
 #include "simhost/host_code.hpp"
@@ -248,7 +250,7 @@ struct Host {
 // the host waits for before its first frame.
 void SetUp(const Options& options, const HostSpace& space, Host& host) {
     TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s", space.base(),
-                     static_cast<int>(options.build), State().mainThread,
+                     static_cast<int>(options.build), State().mainThread.load(),
                      space.absolutesUsable() ? "yes" : "no");
     if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
     if (options.failThreadCreation) {
@@ -283,20 +285,17 @@ bool LoopOver(const Options& options, std::int32_t frame, std::int64_t startMicr
     return frame >= options.frames;
 }
 
-// The frame loop, until the frames, the duration or the demo's script are over.
-LoopEnd RunFrames(const Options& options, Host& host) {
-    LoopEnd end;
-    end.startMicros = NowMicros();
-    FramePace pace(options, end.startMicros);
-    // Started once the main thread has been through the hooked call: it is the first.
-    std::unique_ptr<SecondHostThread> secondThread;
+// Frames from end.frames on, until the loop is over (false) or reaches frame `movesAt` (true).
+bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace& pace,
+                    std::unique_ptr<SecondHostThread>& secondThread, std::int32_t movesAt) {
     for (;; ++end.frames) {
         const std::int32_t frame = end.frames;
+        if (frame == movesAt) return true;
         if (options.secondThread && frame == 1) {
             secondThread = std::make_unique<SecondHostThread>(host.code);
         }
-        if (LoopOver(options, frame, end.startMicros)) break;
-        if (!host.demo.BeforeFrame(frame)) break;
+        if (LoopOver(options, frame, end.startMicros)) return false;
+        if (!host.demo.BeforeFrame(frame)) return false;
         host.iniLock.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, host.keys, host.code, host.world, end.checks);
@@ -308,6 +307,35 @@ LoopEnd RunFrames(const Options& options, Host& host) {
         } else {
             pace.WaitForNextFrame();
         }
+    }
+}
+
+// The frame loop, until the frames, the duration or the demo's script are over.
+LoopEnd RunFrames(const Options& options, Host& host) {
+    LoopEnd end;
+    // The first through the hooked call, before any frame.
+    std::unique_ptr<EarlyHostThread> early;
+    if (options.earlyThreadPasses > 0) {
+        early = std::make_unique<EarlyHostThread>(host.code, options.earlyThreadPasses,
+                                                  options.earlyThreadIdles);
+        early->WaitForPasses();
+        TheReport().Line("early_thread passes=%u mismatches=%u %s", early->passes(),
+                         early->mismatches(), options.earlyThreadIdles ? "idle" : "ended");
+    }
+    end.startMicros = NowMicros();
+    FramePace pace(options, end.startMicros);
+    // Started once the main thread has been through the hooked call: it is the first.
+    std::unique_ptr<SecondHostThread> secondThread;
+    if (RunFramesUntil(options, host, end, pace, secondThread, options.loopMovesAt)) {
+        // The rest of the loop on a thread of its own, which is the host's main thread now.
+        std::thread([&] {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // a key state of its own
+            State().mainThread = GetCurrentThreadId();
+            TheReport().Line("loop_moved frame=%d thread=%lu", static_cast<int>(end.frames),
+                             State().mainThread.load());
+            RunFramesUntil(options, host, end, pace, secondThread, -1);
+        }).join();
     }
     if (secondThread) {
         // Stopped first: a pass still under way would count its callee but not itself.

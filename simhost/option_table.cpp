@@ -144,6 +144,25 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--second-thread", nullptr,
          "from frame 1 on, a second thread runs the hooked call every ms",
          Switch<&Options::secondThread>},
+        // As a loading thread that is the first through the call and then goes: with every key
+        // up on it, N passes a millisecond apart before frame 0.
+        {"--loading-thread", "N",
+         "before frame 0, another thread runs the hooked call N times, then ends",
+         [](const std::string& value, Options& options) {
+             return ParseInt(value, options.earlyThreadPasses) && options.earlyThreadPasses > 0;
+         }},
+        {"--idle-thread", "N",
+         "before frame 0, another thread runs the hooked call N times, then stays idle",
+         [](const std::string& value, Options& options) {
+             options.earlyThreadIdles = true;
+             return ParseInt(value, options.earlyThreadPasses) && options.earlyThreadPasses > 0;
+         }},
+        // As a game whose loop moves to a thread of its own for good; keys are then that
+        // thread's, and it is the host's main thread in the report.
+        {"--loop-moves-at", "FRAME", "from frame FRAME on, the frame loop runs on another thread",
+         [](const std::string& value, Options& options) {
+             return ParseInt(value, options.loopMovesAt) && options.loopMovesAt >= 0;
+         }},
         {"--demo", nullptr, "draw the vehicles and help texts on the console while running",
          Switch<&Options::demo>},
         // tour: a built-in script (on, slower twice, faster, off). keyboard: single keys read

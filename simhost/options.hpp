@@ -64,7 +64,11 @@ struct Options {
     bool decoy = true;
     bool failThreadCreation = false;
     bool secondThread = false;
-    std::string failProtect;  // empty, "load" or "exit"
+    // A thread through the hooked call before frame 0: that many passes, then it ends or idles.
+    std::int32_t earlyThreadPasses = 0;
+    bool earlyThreadIdles = false;
+    std::int32_t loopMovesAt = -1;  // from this frame on, the frame loop runs on another thread
+    std::string failProtect;        // empty, "load" or "exit"
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     DiskFull diskFull;

@@ -149,16 +149,6 @@ SystemError SystemMoveFile(const char* from, const char* to) {
                : FailedCallError();
 }
 
-// The system function itself, not the import's jump to it: HandleKeys calls it ten times a
-// frame.
-decltype(Api::getKeyState) SystemGetKeyState() {
-    const HMODULE user32 = ::GetModuleHandleA("user32.dll");
-    const FARPROC found = user32 == nullptr ? nullptr : ::GetProcAddress(user32, "GetKeyState");
-    return found == nullptr
-               ? &::GetKeyState
-               : reinterpret_cast<decltype(Api::getKeyState)>(reinterpret_cast<void*>(found));
-}
-
 }  // namespace
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
@@ -188,7 +178,7 @@ ErrorCause CauseOf(SystemError error) {
 }
 
 const Api& SystemApi() {
-    static const Api api{SystemGetKeyState(),
+    static const Api api{&::GetKeyState,
                          SystemMessageBox,
                          SystemGetProfileString,
                          SystemWriteProfileString,

@@ -119,6 +119,15 @@ HostScenario& HostScenario::SiteTaken() {
 HostScenario& HostScenario::SecondThread() {
     return Arg("--second-thread");
 }
+HostScenario& HostScenario::LoadingThread(int passes) {
+    return Arg("--loading-thread", std::to_string(passes));
+}
+HostScenario& HostScenario::IdleThread(int passes) {
+    return Arg("--idle-thread", std::to_string(passes));
+}
+HostScenario& HostScenario::LoopMovesAt(int frame) {
+    return Arg("--loop-moves-at", std::to_string(frame));
+}
 
 HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));

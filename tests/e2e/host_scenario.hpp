@@ -63,6 +63,12 @@ class HostScenario {
     HostScenario& FailThreadCreation();
     // A second host thread through the hooked call from frame 1 on, every key up on it.
     HostScenario& SecondThread();
+    // Before frame 0 another thread, every key up on it, runs the hooked call `passes` times
+    // and then ends (loading), or stays idle to the end of the run.
+    HostScenario& LoadingThread(int passes);
+    HostScenario& IdleThread(int passes);
+    // From this frame on the frame loop runs on another thread, for good.
+    HostScenario& LoopMovesAt(int frame);
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
     // Another program rewrote the call site first: no five-byte CALL there.
     HostScenario& SiteTaken();

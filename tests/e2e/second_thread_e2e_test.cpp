@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +82,93 @@ TEST(SecondThreadEndToEnd, AddHeldTenFramesStepsOnce) {
     for (const ColourChange& change : run.report.colourChanges) {
         EXPECT_TRUE(change.insideHookedCall) << "frame " << change.frame;
     }
+}
+
+// The thread that handles chords and colour passes is the first one through the call until it
+// has ended or stayed away for about a second while another one comes through: then the other
+// one takes its place. Frames last at least their 20 ms interval (the host sleeps), so frame 80
+// comes at least 1.5 s after the first thread's last pass, however loaded the machine is.
+struct OwnerChangeCase {
+    const char* name;
+    HostScenario (*scenario)();
+    const char* threadLine;  // the report's line of the first thread, empty when none
+};
+
+HostScenario WithLoadingThread() {
+    HostScenario scenario;
+    scenario.LoadingThread(5);
+    return scenario;
+}
+HostScenario WithIdleThread() {
+    HostScenario scenario;
+    scenario.IdleThread(5);
+    return scenario;
+}
+HostScenario WithLoopMoving() {
+    HostScenario scenario;
+    scenario.LoopMovesAt(5);
+    return scenario;
+}
+
+bool HasLine(const HostReport& report, const std::string& line) {
+    return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
+}
+
+TEST(SecondThreadEndToEnd, AnotherThreadTakesOverFromAThreadThatEndedIdlesOrGaveTheLoopUp) {
+    const OwnerChangeCase cases[] = {
+        {"a loading thread ran 5 frames and ended", WithLoadingThread,
+         "early_thread passes=5 mismatches=0 ended"},
+        {"a thread ran 5 frames and stays idle", WithIdleThread,
+         "early_thread passes=5 mismatches=0 idle"},
+        {"the loop moved to another thread at frame 5", WithLoopMoving, ""},
+    };
+    for (const OwnerChangeCase& c : cases) {
+        const HostRun run = c.scenario()
+                                .Ini("[CHROMYX]\r\nENABLE=false\r\nDELAY=50\r\n")
+                                .IntervalMs(20)
+                                .Keys(80, 89, {kIndex, kToggle})
+                                .Frames(140)
+                                .Run();
+        ASSERT_TRUE(run.report.loaded) << c.name;
+        ASSERT_TRUE(run.report.ended) << c.name;
+        EXPECT_TRUE(run.report.faults.empty()) << c.name;
+        EXPECT_EQ(run.report.Total("mismatches"), 0) << c.name;
+        EXPECT_EQ(run.report.Total("callee_bad"), 0) << c.name;
+        if (c.threadLine[0] != '\0') {
+            EXPECT_TRUE(HasLine(run.report, c.threadLine)) << c.name;
+        }
+        // The chord acted once, on the thread of the frame loop, and was saved.
+        EXPECT_EQ(HelpTexts(run.report), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"})
+            << c.name;
+        EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=50\r\n") << c.name;
+        // And the colour passes ran, inside the loop's hooked call.
+        EXPECT_FALSE(run.report.colourChanges.empty()) << c.name;
+        for (const ColourChange& change : run.report.colourChanges) {
+            EXPECT_GE(change.frame, 80) << c.name;
+            EXPECT_TRUE(change.insideHookedCall) << c.name << ": frame " << change.frame;
+        }
+    }
+}
+
+// Cycling from the start: a pass the worker asked of the old loop thread waits for the new
+// one, which serves it and every pass after; none runs outside the loop's hooked call.
+TEST(SecondThreadEndToEnd, ColourPassesFollowTheLoopToItsNewThread) {
+    HostScenario scenario = WithLoopMoving();
+    const HostRun run =
+        scenario.Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=50\r\n").IntervalMs(20).Frames(140).Run();
+    ASSERT_TRUE(run.report.ended);
+    EXPECT_TRUE(run.report.faults.empty());
+    EXPECT_EQ(run.report.Total("mismatches"), 0);
+    EXPECT_EQ(run.report.Total("offwindow_writes"), 0);
+    bool before = false;
+    bool after = false;
+    for (const ColourChange& change : run.report.colourChanges) {
+        EXPECT_TRUE(change.insideHookedCall) << "frame " << change.frame;
+        before = before || change.frame < 5;
+        after = after || change.frame >= 80;
+    }
+    EXPECT_TRUE(before) << "no colour pass on the first loop thread";
+    EXPECT_TRUE(after) << "no colour pass once the loop had moved";
 }
 
 }  // namespace

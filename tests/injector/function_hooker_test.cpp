@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -509,10 +510,9 @@ TEST_F(FunctionHookerTest, KeptNextCallFollowsItsHookWhenTheListChanges) {
     EXPECT_EQ(site.bytes(), original);
 }
 
-// The first places of a chain run link code of their own and the places beyond share one:
-// a chain longer than that runs every hook once, outermost first, and a next_call kept beyond
-// those places follows its hook when the list changes.
-TEST_F(FunctionHookerTest, ALongChainRunsInOrderBeyondThePlacesWithLinksOfTheirOwn) {
+// A long chain runs every hook once, outermost first, and a next_call kept from deep inside
+// follows its hook when the list changes.
+TEST_F(FunctionHookerTest, ALongChainRunsEveryHookInOrder) {
     using H = Hooker<0x7405>;
     static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
     std::list<H> hookers;
@@ -601,6 +601,212 @@ TEST_F(FunctionHookerTest, PassAllocatesNothingAtAnyNumberOfHooks) {
         EXPECT_EQ(result, kCalleeResult) << hooks << " hooks";
         EXPECT_EQ(hookCalls, hooks);
     }
+}
+
+// Fills freshly allocated blocks of many sizes: a freed hook list or functor is reused and
+// overwritten, so a pass still running through one goes astray.
+void ScribbleHeap() {
+    std::vector<std::vector<unsigned char>> blocks;
+    for (std::size_t size = 8; size <= 1024; size += 8) blocks.emplace_back(size, 0xCC);
+}
+
+// How a hook changes the hook list while its pass runs.
+enum class ChangeInPass { attachesOne, detachesItself, detachesTheInner, replacesItself };
+
+struct ChangeInPassCase {
+    const char* name;
+    ChangeInPass change;
+    const char* firstPass;  // the pass that changes the list: the list it started with
+    const char* nextPass;   // the pass after it: the list as changed
+};
+
+// Hooks A (inner) and B (outer); in the first pass B changes the list, then calls its
+// next_call. The running pass finishes on the list it started with, nothing is skipped or
+// crashes, and the change holds from the next pass on.
+template <std::uint32_t Tag>
+void RunChangeInPass(const HostSite& site, const ChangeInPassCase& c) {
+    using H = Hooker<Tag>;
+    H a(site.hostAddress());
+    std::optional<H> b(std::in_place, site.hostAddress());
+    H added(site.hostAddress());
+    a.attach(Tracing<H>("A"));
+    bool changed = false;
+    b->attach([&](const typename H::next_call& next) {
+        gTrace += "B;";
+        if (!changed) {
+            changed = true;
+            switch (c.change) {
+                case ChangeInPass::attachesOne:
+                    added.attach(Tracing<H>("C"));
+                    break;
+                case ChangeInPass::detachesItself:
+                    b.reset();
+                    break;
+                case ChangeInPass::detachesTheInner:
+                    a.undo();
+                    break;
+                case ChangeInPass::replacesItself:
+                    b->attach(Tracing<H>("B2"));
+                    break;
+            }
+            ScribbleHeap();
+        }
+        return next();
+    });
+
+    gTrace.clear();
+    EXPECT_EQ(site.Run(), kCalleeResult) << c.name;
+    EXPECT_EQ(gTrace, c.firstPass) << c.name;
+    gTrace.clear();
+    EXPECT_EQ(site.Run(), kCalleeResult) << c.name;
+    EXPECT_EQ(gTrace, c.nextPass) << c.name;
+}
+
+TEST_F(FunctionHookerTest, AChangeOfTheListDuringAPassWaitsForTheNextPass) {
+    const ChangeInPassCase cases[] = {
+        {"a hook attaches another", ChangeInPass::attachesOne, "B;A;callee;", "C;B;A;callee;"},
+        {"the outermost hook detaches itself", ChangeInPass::detachesItself, "B;A;callee;",
+         "A;callee;"},
+        {"a hook detaches the one inside it", ChangeInPass::detachesTheInner, "B;A;callee;",
+         "B;callee;"},
+        {"a hook replaces its own functor", ChangeInPass::replacesItself, "B;A;callee;",
+         "B2;A;callee;"},
+    };
+    RunChangeInPass<0x7501>(site, cases[0]);
+    RunChangeInPass<0x7502>(site, cases[1]);
+    RunChangeInPass<0x7503>(site, cases[2]);
+    RunChangeInPass<0x7504>(site, cases[3]);
+    EXPECT_EQ(site.bytes(), original);
+}
+
+// The last hook detaching itself during its pass puts the site back once the pass has ended.
+TEST_F(FunctionHookerTest, TheLastHookDetachingItselfRestoresTheSiteAfterItsPass) {
+    using H = Hooker<0x7505>;
+    std::optional<H> only(std::in_place, site.hostAddress());
+    only->attach([&](const H::next_call& next) {
+        only.reset();
+        EXPECT_TRUE(SiteCallsTrampoline<H>()) << "restored while its pass still ran";
+        return next();
+    });
+    EXPECT_EQ(site.Run(), kCalleeResult);
+    EXPECT_EQ(site.bytes(), original);
+    EXPECT_FALSE(H::manager_type::shared_instance()->is_site_patched());
+}
+
+int gCountingCalls = 0;
+// A callee whose every call gives another result: the pass's own one shows.
+void* CountingCallee() {
+    ++gCountingCalls;
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x1000 + gCountingCalls));
+}
+
+// Each pass keeps its own record of the callee's result: a pass that throws before its chain
+// called the callee gets a result of its own, never the one an earlier pass saw.
+TEST_F(FunctionHookerTest, AThrowingPassGetsItsOwnCalleeResult) {
+    using H = Hooker<0x7506>;
+    HostSite counting(CountingCallee);
+    gCountingCalls = 0;
+    H hooker(counting.hostAddress());
+    int pass = 0;
+    hooker.attach([&pass](const H::next_call& next) -> void* {
+        if (++pass == 2) throw std::runtime_error("hook failed");
+        return next();
+    });
+    EXPECT_EQ(counting.Run(), reinterpret_cast<void*>(0x1001));
+    EXPECT_EQ(counting.Run(), reinterpret_cast<void*>(0x1002));
+    EXPECT_EQ(gCountingCalls, 2);
+}
+
+// Which thread's passes run the hooks, played on one real thread with the os layer's thread
+// and clock: the first thread through owns the site; another one takes it over once the owner
+// has not come through for a second while it does.
+class SiteOwnerTest : public FunctionHookerTest {
+  protected:
+    static constexpr std::uint32_t kMain = 100;
+    static constexpr std::uint32_t kOther = 200;
+
+    // One pass of `thread` at `ms`: true when it ran the hooks.
+    template <class H>
+    bool PassOf(std::uint32_t thread, std::uint32_t ms) {
+        os.thread = thread;
+        os.clockMs = ms;
+        const int before = hookRuns;
+        EXPECT_EQ(site.Run(), kCalleeResult);
+        return hookRuns != before;
+    }
+
+    template <class H>
+    void Attach(H& hooker) {
+        hooker.attach([this](const typename H::next_call& next) {
+            ++hookRuns;
+            if (inPass) inPass();
+            return next();
+        });
+    }
+
+    FakeOs os;
+    int hookRuns = 0;
+    std::function<void()> inPass;
+};
+
+TEST_F(SiteOwnerTest, AnotherThreadTakesOverOnlyOnceTheOwnerWasAwayASecond) {
+    using H = Hooker<0x7601>;
+    os.fakeClock = true;
+    H hooker(site.hostAddress());
+    Attach(hooker);
+    EXPECT_TRUE(PassOf<H>(kMain, 0)) << "the first thread through owns the site";
+    EXPECT_FALSE(PassOf<H>(kOther, 10));
+    EXPECT_FALSE(PassOf<H>(kOther, 500));
+    EXPECT_FALSE(PassOf<H>(kOther, 1009)) << "the silence started at the other thread's first look";
+    EXPECT_TRUE(PassOf<H>(kOther, 1010)) << "the owner stayed away for a second";
+    EXPECT_TRUE(PassOf<H>(kOther, 1020));
+    EXPECT_FALSE(PassOf<H>(kMain, 1030)) << "the old owner is now the other thread";
+    EXPECT_FALSE(PassOf<H>(kMain, 2029));
+    EXPECT_TRUE(PassOf<H>(kMain, 2031)) << "and takes the site back the same way";
+}
+
+TEST_F(SiteOwnerTest, TwoThreadsThroughEveryFrameKeepTheFirstAsOwner) {
+    using H = Hooker<0x7602>;
+    os.fakeClock = true;
+    H hooker(site.hostAddress());
+    Attach(hooker);
+    int ownerPasses = 0;
+    int otherPasses = 0;
+    // Ten seconds of 16 ms frames, the other thread's clock read just before the owner's frame.
+    for (std::uint32_t ms = 0; ms < 10000; ms += 16) {
+        ownerPasses += PassOf<H>(kMain, ms) ? 1 : 0;
+        otherPasses += PassOf<H>(kOther, ms + 15) ? 1 : 0;
+    }
+    EXPECT_EQ(ownerPasses, 625);
+    EXPECT_EQ(otherPasses, 0);
+    // A thread that comes through only now and then still sees the owner's passes move.
+    for (std::uint32_t ms = 10000; ms < 20000; ms += 16) {
+        ownerPasses += PassOf<H>(kMain, ms) ? 1 : 0;
+        if (ms % 3000 < 16) otherPasses += PassOf<H>(kOther, ms + 1) ? 1 : 0;
+    }
+    EXPECT_EQ(otherPasses, 0);
+}
+
+// A thread never joins the hooks while the owner is inside its pass, however long that takes:
+// it gets its callee's result.
+TEST_F(SiteOwnerTest, NoThreadTakesOverWhileTheOwnersPassRuns) {
+    using H = Hooker<0x7603>;
+    os.fakeClock = true;
+    H hooker(site.hostAddress());
+    Attach(hooker);
+    EXPECT_TRUE(PassOf<H>(kMain, 0));
+    bool otherRan = true;
+    inPass = [&] {
+        inPass = nullptr;
+        const bool first = PassOf<H>(kOther, 100);
+        const bool later = PassOf<H>(kOther, 5000);
+        otherRan = first || later;
+        os.thread = kMain;
+    };
+    EXPECT_TRUE(PassOf<H>(kMain, 50));
+    EXPECT_FALSE(otherRan);
+    EXPECT_EQ(hookRuns, 2);
+    EXPECT_TRUE(PassOf<H>(kMain, 6000)) << "the owner is still the owner";
 }
 
 }  // namespace

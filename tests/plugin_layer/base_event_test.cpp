@@ -18,7 +18,7 @@ std::string gTrace;
 // Stands in for the hooker: records what the event asks of it.
 struct HookerLog {
     std::vector<std::uint32_t> attachedSites;
-    injector::chain_function<void*(const injector::chain_function<void*()>&)> lastHook;
+    std::function<void*(const std::function<void*()>&)> lastHook;
     bool hooking = true;  // what the kept copy reports
     injector::attach_outcome outcome = injector::attach_outcome::attached;
     int retained = 0;
@@ -28,8 +28,8 @@ HookerLog gHookers;
 template <class Guard, std::uint32_t DefaultAddress, class Prototype>
 class RecordingHooker {
   public:
-    using next_call = injector::chain_function<void*()>;
-    using hook_functor = injector::chain_function<void*(const next_call&)>;
+    using next_call = std::function<void*()>;
+    using hook_functor = std::function<void*(const next_call&)>;
 
     explicit RecordingHooker(std::uint32_t address)
         : site(address != 0 ? address : DefaultAddress) {}

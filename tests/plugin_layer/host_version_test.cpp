@@ -110,11 +110,11 @@ TEST(TranslateHostAddress, MovesByTheDifferenceOfBases) {
         {0xFFFF0000, 0x53E981, 0x0013E981 - 0x10000},  // wraps around
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plugin::TranslateHostAddressFrom(c.base, c.hostAddress), c.expected)
+        EXPECT_EQ(injector::translate_host_address_from(c.base, c.hostAddress), c.expected)
             << std::hex << c.base << " " << c.hostAddress;
     }
-    EXPECT_EQ(plugin::TranslateHostAddress(0x53E981),
-              plugin::TranslateHostAddressFrom(plugin::HostModuleBase(), 0x53E981));
+    EXPECT_EQ(injector::translate_host_address(0x53E981),
+              injector::translate_host_address_from(injector::host_module_base(), 0x53E981));
 }
 
 TEST(HostVersion, ProbesOnceAndKeepsTheAnswer) {
@@ -126,7 +126,7 @@ TEST(HostVersion, ProbesOnceAndKeepsTheAnswer) {
 
     FakeOs os;
     EXPECT_EQ(plugin::HostVersion(), process_host::kVersion);
-    EXPECT_EQ(plugin::HostModuleBase(), process_host::Image().base());
+    EXPECT_EQ(injector::host_module_base(), process_host::Image().base());
     EXPECT_EQ(os.readableQueries, 0);
     EXPECT_EQ(os.moduleBaseQueries, 0);
 }

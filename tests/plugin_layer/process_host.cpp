@@ -1,5 +1,6 @@
 #include "process_host.hpp"
 
+#include "injector/host_address.hpp"
 #include "plugin/host_version.hpp"
 #include "tests/support/fake_os.hpp"
 
@@ -37,7 +38,7 @@ FirstUse FirstUseOfKeptValues() {
     FakeOs os;
     os.moduleBase = Image().base();
     FirstUse use{};
-    for (int i = 0; i < 3; ++i) use.moduleBase = plugin::HostModuleBase();
+    for (int i = 0; i < 3; ++i) use.moduleBase = injector::host_module_base();
     for (int i = 0; i < 3; ++i) use.version = plugin::HostVersion();
     use.moduleBaseQueries = os.moduleBaseQueries;
     use.readableQueries = os.readableQueries;

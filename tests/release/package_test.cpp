@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -93,6 +94,49 @@ TEST(PluginDll, ImportsSystemDllsOnly) {
     for (const std::string& dll : pe.importedDlls) imported.push_back(Lower(dll));
     EXPECT_EQ(std::count(imported.begin(), imported.end(), "kernel32.dll"), 1);
     EXPECT_EQ(NonSystemImports(pe), std::vector<std::string>{});
+}
+
+// The Windows releases in order, as the import list names them.
+const std::vector<std::string> kWindowsReleases = {"2000", "XP", "Vista", "7", "8", "8.1", "10"};
+const std::string kOldestWindows = "7";  // players run Windows 7 SP1 and later
+
+// The import list: "DLL function Windows" per line, DLL names compared without case.
+std::map<std::string, std::string> ReadImportList() {
+    std::ifstream file(CHROMYX_IMPORT_LIST);
+    EXPECT_TRUE(file.is_open()) << CHROMYX_IMPORT_LIST;
+    std::map<std::string, std::string> oldest;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string dll, function, windows;
+        fields >> dll >> function >> windows;
+        EXPECT_NE(std::find(kWindowsReleases.begin(), kWindowsReleases.end(), windows),
+                  kWindowsReleases.end())
+            << "no Windows release in: " << line;
+        oldest[Lower(dll) + " " + function] = windows;
+    }
+    return oldest;
+}
+
+// Windows loads no DLL that imports a function it lacks: every import is in the list, and
+// every Windows from 7 on has it.
+TEST(PluginDll, ImportsNothingNewerThanWindows7) {
+    const PeImage pe = ParseOrFail(kPluginPath);
+    const std::map<std::string, std::string> oldest = ReadImportList();
+    const auto newest = std::find(kWindowsReleases.begin(), kWindowsReleases.end(), kOldestWindows);
+    EXPECT_FALSE(pe.importedFunctions.empty());
+    for (const ImportedFunction& function : pe.importedFunctions) {
+        const auto listed = oldest.find(Lower(function.dll) + " " + function.name);
+        if (listed == oldest.end()) {
+            ADD_FAILURE() << function.dll << " " << function.name
+                          << " is not in release/windows_imports.txt";
+            continue;
+        }
+        EXPECT_LE(std::find(kWindowsReleases.begin(), kWindowsReleases.end(), listed->second),
+                  newest)
+            << function.dll << " " << function.name << " needs Windows " << listed->second;
+    }
 }
 
 TEST(PluginDll, IsStripped) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr std::uint32_t kImportDirectory = 1;
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kImportDescriptorSize = 20;
 constexpr std::size_t kMaxImports = 4096;  // stops a corrupt, unterminated table
+constexpr std::uint32_t kImportByOrdinal = 0x80000000;
 
 struct Section {
     std::uint32_t virtualAddress;
@@ -94,6 +96,25 @@ bool ReadExports(const Image& image, std::uint32_t directoryRva, PeImage& pe) {
     return true;
 }
 
+// One DLL's entries: 32-bit values, an ordinal where the top bit is set, else the address of a
+// two-byte hint and the name; a zero ends them.
+bool ReadImportedFunctions(const Image& image, std::uint32_t lookupRva, const std::string& dll,
+                           PeImage& pe) {
+    for (std::size_t i = 0; i < kMaxImports; ++i) {
+        std::uint32_t entry = 0;
+        if (!image.u32At(lookupRva + static_cast<std::uint32_t>(4 * i), entry)) return false;
+        if (entry == 0) return true;
+        std::string name;
+        if ((entry & kImportByOrdinal) != 0) {
+            name = "#" + std::to_string(entry & 0xFFFF);
+        } else if (!image.textAt(entry + 2, name)) {
+            return false;
+        }
+        pe.importedFunctions.push_back({dll, name});
+    }
+    return false;
+}
+
 bool ReadImports(const Image& image, std::uint32_t directoryRva, PeImage& pe) {
     for (std::size_t i = 0; i < kMaxImports; ++i) {
         const std::uint32_t descriptor =
@@ -105,6 +126,9 @@ bool ReadImports(const Image& image, std::uint32_t directoryRva, PeImage& pe) {
         std::string name;
         if (!image.textAt(nameRva, name)) return false;
         pe.importedDlls.push_back(name);
+        // The lookup table, or where it is missing the address table it fills at load.
+        if (lookupRva == 0 && !image.u32At(descriptor + 16, lookupRva)) return false;
+        if (!ReadImportedFunctions(image, lookupRva, name, pe)) return false;
     }
     return false;
 }

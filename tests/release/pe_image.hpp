@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// One function a PE file imports: by name, or "#" and its ordinal.
+struct ImportedFunction {
+    std::string dll;
+    std::string name;
+};
+
 // What the package test needs to know of a PE file, read from its headers and directories.
 struct PeImage {
     std::uint16_t machine = 0;
@@ -15,6 +21,7 @@ struct PeImage {
     std::uint32_t exportedFunctionCount = 0;
     std::vector<std::string> exportedNames;
     std::vector<std::string> importedDlls;
+    std::vector<ImportedFunction> importedFunctions;
 };
 
 constexpr std::uint16_t kMachineI386 = 0x014c;
