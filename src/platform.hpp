@@ -35,39 +35,42 @@ struct Api {
     // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
     // key condition of every frame, so no wrapper of ours runs around it.
     std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
+    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
+    // values written are ASCII, and values read come back in the ANSI code page.
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
-                             char* buffer, std::uint32_t size, const char* file);
+                             char* buffer, std::uint32_t size, const wchar_t* file);
     // The error when the file may not hold the value (locked, read-only, disk full), also
     // when the system's writer reports success but could not write the file whole.
     SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
-                                      const char* file);
+                                      const wchar_t* file);
     // The section names (section null) or one section's "key=value" entries, each ended by a
     // NUL, the list by a second NUL; the count of characters copied, without the last NUL.
     std::uint32_t (*readProfileList)(const char* section, char* buffer, std::uint32_t size,
-                                     const char* file);
+                                     const wchar_t* file);
     // The next read of `file` comes from the disk, not from what the system remembers of it.
-    void (*forgetProfile)(const char* file);
+    void (*forgetProfile)(const wchar_t* file);
     // Missing: no such file or no such directory; unknown: it may be there (no right to look).
-    PathKind (*pathKind)(const char* path);
+    PathKind (*pathKind)(const wchar_t* path);
     // The full path of `path` from the current directory now; empty when it has none.
-    std::string (*fullPath)(const char* path);
+    std::wstring (*fullPath)(const wchar_t* path);
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
     // Output files in text mode, so that each newline reaches the file as CR LF. Created or
     // emptied, or added to at its end (append); null when the file cannot be opened.
-    FileHandle (*openTextFile)(const char* path, bool append);
+    FileHandle (*openTextFile)(const wchar_t* path, bool append);
     // All of the bytes reach the file, or none: a failed write is cut back to where it began.
     bool (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
     // Always releases the file; false when what was written may not all have reached it.
     bool (*closeFile)(FileHandle file);
     // Also a read-only file.
-    bool (*removeFile)(const char* path);
+    bool (*removeFile)(const wchar_t* path);
     // `to` becomes a copy of `from`, replacing a file of that name.
-    SystemError (*copyFile)(const char* from, const char* to);
+    SystemError (*copyFile)(const wchar_t* from, const wchar_t* to);
     // `from` takes the place of `to` in one step, replacing it; written through to the disk.
-    SystemError (*moveFile)(const char* from, const char* to);
+    SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
 };
 
 // The system's functions.

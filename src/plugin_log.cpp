@@ -10,7 +10,7 @@ namespace {
 constexpr char kFullLine[] = "Log full: later failures are not logged\n";
 }
 
-void PluginLog::Begin(std::string path) {
+void PluginLog::Begin(std::wstring path) {
     const std::lock_guard<std::mutex> lock(mutex_);
     path_ = std::move(path);
     platform::Platform().removeFile(path_.c_str());
@@ -67,7 +67,7 @@ bool PluginLog::Write(const std::string& text, bool append) {
         written = WriteTextFile(path_.c_str(), text, true) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        const std::string whole = JoinedText({path_, ".tmp"});
+        const std::wstring whole = path_ + L".tmp";
         written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
                   api.moveFile(whole.c_str(), path_.c_str()) == platform::kNoError;
         if (!written) api.removeFile(whole.c_str());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/wide_text.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace {
@@ -45,7 +46,8 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
             ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
         }
 
-        EXPECT_EQ(platform::SystemApi().removeFile(path.c_str()), c.removed) << c.name;
+        EXPECT_EQ(platform::SystemApi().removeFile(WidenedAscii(path).c_str()), c.removed)
+            << c.name;
 
         const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(gone, c.made != Made::kFolder && c.made != Made::kFileInUse) << c.name;

@@ -259,7 +259,7 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
         failing = c.failing;
         {
             platform::Api api = platform::ApiOverride::Current();
-            api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
+            api.openTextFile = [](const wchar_t* path, bool append) -> platform::FileHandle {
                 return failing == kOpen ? nullptr
                                         : platform::SystemApi().openTextFile(path, append);
             };
@@ -329,12 +329,12 @@ class SettingsWriteBack : public ::testing::Test {
 
     static platform::Api FailingSteps() {
         platform::Api api = platform::ApiOverride::Current();
-        api.copyFile = [](const char* from, const char* to) {
+        api.copyFile = [](const wchar_t* from, const wchar_t* to) {
             return Failing() == kCopy ? kSharingViolation
                                       : platform::SystemApi().copyFile(from, to);
         };
         api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) -> platform::SystemError {
+                                    const wchar_t* file) -> platform::SystemError {
             if (Failing() == kWrite) return kDiskFull;
             const platform::SystemError error =
                 platform::SystemApi().writeProfileString(section, key, value, file);
@@ -345,7 +345,7 @@ class SettingsWriteBack : public ::testing::Test {
             }
             return error;
         };
-        api.moveFile = [](const char* from, const char* to) {
+        api.moveFile = [](const wchar_t* from, const wchar_t* to) {
             return Failing() == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
         };
         return api;
@@ -389,7 +389,7 @@ TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
     WriteWholeFile("ChromyxCars.ini", before);
     platform::Api api = platform::ApiOverride::Current();
     api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                const char* file) {
+                                const wchar_t* file) {
         const platform::SystemError error =
             platform::SystemApi().writeProfileString(section, key, value, file);
         std::string whole = ReadWholeFile(file).value_or("");

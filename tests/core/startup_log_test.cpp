@@ -25,8 +25,8 @@ StartupFacts ServedFacts() {
     facts.buildServed = true;
     facts.callSite = injector::attach_outcome::attached;
     facts.workerStarted = true;
-    facts.settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
-    facts.logPath = "C:\\Games\\Host\\ChromyxCars.log";
+    facts.settingsPath = L"C:\\Games\\Host\\ChromyxCars.ini";
+    facts.logPath = L"C:\\Games\\Host\\ChromyxCars.log";
     return facts;
 }
 
@@ -312,7 +312,7 @@ class LogFile : public ::testing::Test {
 
     static platform::Api CountedFiles() {
         platform::Api api = platform::ApiOverride::Current();
-        api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
+        api.openTextFile = [](const wchar_t* path, bool append) -> platform::FileHandle {
             ++Test().opens;
             if (Test().failOpen) return nullptr;
             return platform::SystemApi().openTextFile(path, append);
