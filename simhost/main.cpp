@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "simhost/build_signature.hpp"
 #include "simhost/call_target.hpp"
@@ -24,6 +27,7 @@
 #include "simhost/host_state.hpp"
 #include "simhost/ini_lock.hpp"
 #include "simhost/keyboard_script.hpp"
+#include "simhost/log_hold.hpp"
 #include "simhost/options.hpp"
 #include "simhost/report.hpp"
 #include "simhost/second_thread.hpp"
@@ -84,19 +88,29 @@ void ForceProtectionFailure() {
     TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
 }
 
-HMODULE LoadPlugin(const Options& options) {
-    if (!options.workDir.empty() && !SetCurrentDirectoryA(options.workDir.c_str())) {
+// The command line's words are UTF-8 (main); the system takes names in UTF-16.
+std::wstring Utf16(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
+HMODULE LoadPlugin(const Options& options, LogHold& logHold) {
+    if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
     }
+    if (!options.holdLog.empty()) logHold.Hold(options.holdLog);
     if (options.pluginPath.empty()) return nullptr;
-    HMODULE plugin = LoadLibraryA(options.pluginPath.c_str());
+    HMODULE plugin = LoadLibraryW(Utf16(options.pluginPath).c_str());
     if (plugin == nullptr) {
         TheReport().Line("load failed error=%lu", GetLastError());
     } else {
         TheReport().Line("load ok");
     }
     if (!options.cwdAfterLoad.empty()) {
-        const BOOL moved = SetCurrentDirectoryA(options.cwdAfterLoad.c_str());
+        const BOOL moved = SetCurrentDirectoryW(Utf16(options.cwdAfterLoad).c_str());
         TheReport().Line("cwd_after_load %s", moved != FALSE ? "ok" : "failed");
     }
     if (options.exitAfterLoad) {
@@ -107,12 +121,14 @@ HMODULE LoadPlugin(const Options& options) {
     return plugin;
 }
 
-void WaitForFile(const std::string& name) {
+void WaitForFile(const std::string& name, bool needText) {
     constexpr int kMostWaitMs = 10000;
     constexpr int kStepMs = 2;
     bool found = false;
     for (int waited = 0; !found && waited < kMostWaitMs; waited += kStepMs) {
-        found = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        found = GetFileAttributesExW(Utf16(name).c_str(), GetFileExInfoStandard, &data) != FALSE &&
+                (!needText || data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
         if (!found) Sleep(kStepMs);
     }
     TheReport().Line("waited %s %s", name.c_str(), found ? "yes" : "no");
@@ -241,15 +257,16 @@ struct Host {
     const KeyboardScript keys;
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
+    LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
 };
 
 // Set-up: the start line, the faults armed before the load, the plugin loaded, and whatever
 // the host waits for before its first frame.
 void SetUp(const Options& options, const HostSpace& space, Host& host) {
-    TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s", space.base(),
+    TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s acp=%u", space.base(),
                      static_cast<int>(options.build), State().mainThread,
-                     space.absolutesUsable() ? "yes" : "no");
+                     space.absolutesUsable() ? "yes" : "no", GetACP());
     if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
     if (options.failThreadCreation) {
         const std::string name = FailThreadCreation();
@@ -263,11 +280,11 @@ void SetUp(const Options& options, const HostSpace& space, Host& host) {
     RecordSite("before", host.code.callSite(), nullptr);
     ArmExitProbe(options, host.code.callSite());
     host.demo.BeforeLoad(host.code.callSite());
-    host.plugin = LoadPlugin(options);
+    host.plugin = LoadPlugin(options, host.logHold);
     RecordSite("after_load", host.code.callSite(), host.plugin);
     host.demo.Loaded(host.code.callSite(), host.plugin);
 
-    if (!options.waitFor.empty()) WaitForFile(options.waitFor);
+    if (!options.waitFor.empty()) WaitForFile(options.waitFor, options.waitForText);
 }
 
 struct LoopEnd {
@@ -352,10 +369,39 @@ int Run(const Options& options) {
 }  // namespace
 }  // namespace simhost
 
-int main(int argc, char** argv) {
+namespace {
+
+// The command line's words in UTF-8, from the system's UTF-16 form: folders of any name reach
+// the host as they are, whatever the ANSI code page can hold.
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; words != nullptr && i < count; ++i) {
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string word(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+        if (length > 0) {
+            WideCharToMultiByte(CP_UTF8, 0, words[i], -1, word.data(), length, nullptr, nullptr);
+        }
+        word.pop_back();  // the terminator
+        arguments.push_back(word);
+    }
+    if (words != nullptr) LocalFree(words);
+    return arguments;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
     simhost::Options options;
     std::string error;
-    if (!simhost::ParseOptions(argc, argv, options, error)) {
+    if (!simhost::ParseOptions(argc, argv.data(), options, error)) {
         std::fprintf(stderr, "simhost: %s (simhost --help lists the options)\n", error.c_str());
         return 2;
     }

@@ -115,6 +115,14 @@ const std::vector<OptionSpec>& OptionTable() {
         // write it.
         {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
+        // As a log viewer might: the previous start's log, which must exist, is held open from
+        // before the load to the end, never sharing its deletion; read-write lets others write
+        // into it.
+        {"--hold-log", "SHARING", "hold the old ChromyxCars.log open: read or read-write",
+         [](const std::string& value, Options& options) {
+             options.holdLog = value;
+             return value == "read" || value == "read-write";
+         }},
         // NAME has no folder, its case does not matter and a trailing * matches any rest
         // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
         // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever
@@ -134,6 +142,14 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--wait-for", "NAME",
          "before frame 0, wait up to 10 s for a file NAME in the current directory",
          Text<&Options::waitFor>},
+        // As --wait-for, for a file that may be there, empty, before it is written.
+        {"--wait-for-text", "NAME",
+         "before frame 0, wait up to 10 s for a file NAME that holds at least one byte",
+         [](const std::string& value, Options& options) {
+             options.waitFor = value;
+             options.waitForText = true;
+             return true;
+         }},
         // As a host that quits at once would.
         {"--exit-after-load", nullptr,
          "ExitProcess right after LoadLibraryA returns; no frame runs",

@@ -232,6 +232,8 @@ decltype(Api::getKeyState) SystemGetKeyState() {
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
+const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+static_assert(kLongestProfileName + 1 == MAX_PATH);
 
 ErrorCause CauseOf(SystemError error) {
     switch (error) {
@@ -251,6 +253,8 @@ ErrorCause CauseOf(SystemError error) {
             return ErrorCause::kDiskFull;
         case ERROR_DIRECTORY:
             return ErrorCause::kFolder;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ErrorCause::kNameTooLong;
         default:
             return ErrorCause::kOther;
     }

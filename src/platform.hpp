@@ -2,6 +2,7 @@
 
 #include <minwindef.h>  // WINAPI, the system functions' calling convention
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,12 +17,18 @@ using SystemError = std::uint32_t;
 constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
-enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooLong, kOther };
 [[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
+// A file whose full name is longer than the call takes.
+extern const SystemError kNameTooLong;
+
+// The longest full file name, in characters, that the profile calls take: what fits the
+// system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
+constexpr std::size_t kLongestProfileName = 259;
 
 // A file the system opened for writing. Held and closed by its owner, TextFile
 // (src/text_file.hpp), and by nothing else.
