@@ -273,6 +273,10 @@ void SetUp(const Options& options, const HostSpace& space, Host& host) {
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
     if (options.failProtect == "load") ForceProtectionFailure();
+    if (options.failFullPath) {
+        const std::string name = FailFullPaths();
+        TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
+    }
     if (!options.diskFull.pattern.empty()) {
         const std::string name = FillDisk(options.diskFull);
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());

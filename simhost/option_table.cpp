@@ -106,6 +106,8 @@ const std::vector<OptionSpec>& OptionTable() {
              options.failProtect = value;
              return value == "load" || value == "exit";
          }},
+        {"--fail-full-path", nullptr, "GetFullPathNameW fails, from before the plugin loads",
+         Switch<&Options::failFullPath>},
         // As another program that rewrote the call site first would leave it: a NOP where
         // the CALL began and the CALL one byte later, so the plugin finds no five-byte CALL
         // there (the callee still runs).

@@ -65,6 +65,7 @@ struct Options {
     bool failThreadCreation = false;
     bool secondThread = false;
     std::string failProtect;  // empty, "load" or "exit"
+    bool failFullPath = false;
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     std::string holdLog;  // empty, "read" or "read-write"

@@ -260,6 +260,18 @@ ErrorCause CauseOf(SystemError error) {
     }
 }
 
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return L"\\\\?\\" + path;
+    if (share) return L"\\\\?\\UNC" + path.substr(1);
+    return path;
+}
+
 const Api& SystemApi() {
     static const Api api{SystemGetKeyState(),
                          SystemMessageBox,

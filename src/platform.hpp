@@ -80,6 +80,10 @@ struct Api {
     SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
 };
 
+// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
+// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+std::wstring FileCallName(const std::wstring& path);
+
 // The system's functions.
 const Api& SystemApi();
 // The table the plugin calls: the system's functions unless an ApiOverride is alive.

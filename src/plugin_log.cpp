@@ -39,8 +39,9 @@ bool IsAscii(std::string_view text) {
 // Removed, or not there at all; or a folder of that name, in whose place no log can go.
 bool Removed(const std::wstring& path) {
     const platform::Api& api = platform::Platform();
-    if (api.removeFile(path.c_str())) return true;
-    const platform::PathKind kind = api.pathKind(path.c_str());
+    const std::wstring name = platform::FileCallName(path);
+    if (api.removeFile(name.c_str())) return true;
+    const platform::PathKind kind = api.pathKind(name.c_str());
     return kind == platform::PathKind::kMissing || kind == platform::PathKind::kFolder;
 }
 
@@ -51,14 +52,14 @@ void PluginLog::Begin(std::wstring path) {
     path_ = std::move(path);
     settled_ = false;
     // A log left beside a held one by an earlier start is not this start's either.
-    platform::Platform().removeFile(BesidePath(path_).c_str());
+    platform::Platform().removeFile(platform::FileCallName(BesidePath(path_)).c_str());
     if (Removed(path_)) {
         oldLog_ = OldLog::kGone;
         return;
     }
     // Emptied where it is, if the program holding it lets it be written: the previous
     // start's lines are gone now, even if the host ends before Start.
-    TextFile emptied(path_.c_str(), false);
+    TextFile emptied(platform::FileCallName(path_).c_str(), false);
     oldLog_ = emptied.isOpen() && emptied.Close() ? OldLog::kInPlace : OldLog::kHeld;
 }
 
@@ -132,12 +133,14 @@ bool PluginLog::Write(const std::string& text, bool append) {
     if (append || oldLog_ == OldLog::kInPlace) {
         // A failed line is taken out again by the platform: the earlier lines stay. Written
         // in place, the start's lines are whole or the file is empty.
-        written = WriteTextFile(path_.c_str(), text, append) == TextFileWrite::kWritten;
+        written = WriteTextFile(platform::FileCallName(path_).c_str(), text, append) ==
+                  TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        const std::wstring whole = path_ + L".tmp";
+        const std::wstring whole = platform::FileCallName(path_ + L".tmp");
         written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
-                  api.moveFile(whole.c_str(), path_.c_str()) == platform::kNoError;
+                  api.moveFile(whole.c_str(), platform::FileCallName(path_).c_str()) ==
+                      platform::kNoError;
         if (!written) api.removeFile(whole.c_str());
     }
     if (written) size_ += TextFileSize(text);

@@ -22,7 +22,7 @@ constexpr std::size_t kLogSizeLimit = 4096;
 class PluginLog {
   public:
     // The log of this start goes to `path` (a full path, fixed at the load, ending in the log's
-    // file name); the previous start's log is removed at once, so that a host that ends
+    // file name; of any length); the previous start's log is removed at once, so that a host that ends
     // before Start keeps none. One that another program holds is emptied where it is, if
     // that program lets it be written.
     void Begin(std::wstring path);

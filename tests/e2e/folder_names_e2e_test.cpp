@@ -183,10 +183,34 @@ TEST(FolderNamesEndToEnd, ASettingsNameTooLongForWindowsIsLeftAloneAndSaidSo) {
         << run.logAfter;
     EXPECT_TRUE(
         HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+    // The log itself has no such limit: its name takes the system's long-name prefix.
+    EXPECT_TRUE(HasLine(lines, "This log: " + folder + "\\ChromyxCars.log")) << run.logAfter;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               "Not saved: ENABLE=true (the settings file's full name is too long for Windows; "
               "move the game to a folder with a shorter path)");
+}
+
+// Where the system cannot give the full path, the files keep their names relative to the
+// current folder, which is still the one the game started in: the default file is written
+// there and the chords save into it; the log names them as they are named.
+TEST(FolderNamesEndToEnd, WithoutAFullPathTheRelativeNamesAreKept) {
+    HostScenario scenario;
+    const HostRun run = scenario.Arg("--fail-full-path")
+                            .WaitFor("ChromyxCars.log")
+                            .Keys(3, 4, {kIndex, kToggle})
+                            .Frames(8)
+                            .Run();
+    ASSERT_TRUE(run.report.ended);
+    ASSERT_TRUE(HasLine(run.report.lines, "forced_failure GetFullPathNameW"));
+    EXPECT_TRUE(run.report.messageBoxes.empty());
+    EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"});
+    EXPECT_EQ(run.iniAfter, Replaced(kExpectedDefaultSettingsFile, "ENABLE=false", "ENABLE=true"));
+    const std::vector<std::string> lines = LogLines(run.logAfter);
+    EXPECT_TRUE(HasLine(
+        lines, "Settings file .\\ChromyxCars.ini: not found, written fresh with the defaults"))
+        << run.logAfter;
+    EXPECT_TRUE(HasLine(lines, "This log: .\\ChromyxCars.log"));
 }
 
 // The previous start's log held open by another program that never shares its deletion (a
