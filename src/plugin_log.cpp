@@ -13,14 +13,14 @@ namespace {
 
 constexpr char kFullLine[] = "Log full: later failures are not logged\n";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr unsigned char kFirstNonAscii = 0x80;
 
 // The first line of a log written beside the held one.
 std::string BesideLine() {
     return JoinedText({"This start's log is ", kBesideLogFileName, ", not ", kLogFileName,
                        ": another program (a log viewer?) holds ", kLogFileName,
-                       " open, so the previous start's log could be neither removed nor "
-                       "replaced. Close that program; the next start writes ",
-                       kLogFileName, " again.\n"});
+                       " open, so the previous start's log could be neither removed nor replaced",
+                       ". Close that program; the next start writes ", kLogFileName, " again.\n"});
 }
 
 // The same folder, the other file name.
@@ -33,7 +33,7 @@ std::wstring BesidePath(const std::wstring& path) {
 
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                       [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; });
 }
 
 // Removed, or not there at all; or a folder of that name, in whose place no log can go.

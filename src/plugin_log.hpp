@@ -22,14 +22,13 @@ constexpr std::size_t kLogSizeLimit = 4096;
 class PluginLog {
   public:
     // The log of this start goes to `path` (a full path, fixed at the load, ending in the log's
-    // file name; of any length); the previous start's log is removed at once, so that a host that ends
-    // before Start keeps none. One that another program holds is emptied where it is, if
-    // that program lets it be written.
+    // file name; of any length); the previous start's log is removed at once, so that a host that
+    // ends before Start keeps none. One that another program holds is emptied where it is, if that
+    // program lets it be written.
     void Begin(std::wstring path);
     // Where this start's log is written: its own name, or the name beside it while the previous
     // start's log can still be neither removed nor written. Asks again the first time.
     const std::wstring& Settle();
-    const std::wstring& path() const { return path_; }
 
     // Replaces the file with `text` ("\n"-ended lines) and any lines added before it: one
     // open, one write, one close. In UTF-8, with its byte order mark when a line holds

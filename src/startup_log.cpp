@@ -37,8 +37,8 @@ std::string SettingsFileText(SettingsFileState state, const std::wstring& path) 
                 {"its full name is too long for Windows' settings functions (",
                  ToDecimalText(static_cast<std::int32_t>(path.size())), " characters, at most ",
                  ToDecimalText(static_cast<std::int32_t>(platform::kLongestProfileName)),
-                 "); defaults in force, the file is not read and no change is saved "
-                 "(move the game to a folder with a shorter path)"});
+                 "); defaults in force, the file is not read and no change is saved",
+                 " (move the game to a folder with a shorter path)"});
     }
     return "found";
 }
@@ -46,7 +46,7 @@ std::string SettingsFileText(SettingsFileState state, const std::wstring& path) 
 // A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
 // half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
 std::string PathText(const std::wstring& path) {
-    const std::string text = Utf8Text(path);
+    std::string text = Utf8Text(path);
     if (Utf16Text(text) == path) return text;
     return JoinedText({text, " (not shown exactly: its name holds characters no text can show)"});
 }

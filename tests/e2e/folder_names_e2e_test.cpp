@@ -279,5 +279,26 @@ TEST(FolderNamesEndToEnd, AnOldLogHeldOpenGivesWayToThisStartsLog) {
     }
 }
 
+// The same held log, the host ending right after the load, before the worker writes: where the
+// program holding it lets it be written, the previous start's lines are gone at once.
+TEST(FolderNamesEndToEnd, AnOldLogHeldOpenIsEmptiedAtTheLoadWhereItCanBe) {
+    HostScenario scenario;
+    ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.log"),
+                                        "Chromyx Cars 0.9\r\nthe previous start\r\n"));
+    const HostRun run = scenario.Ini("[CHROMYX]\r\nENABLE=false\r\n")
+                            .Arg("--hold-log", "read-write")
+                            .ExitAfterLoad()
+                            .Run();
+    ASSERT_TRUE(HasLine(run.report.lines, "exit_after_load"));
+    ASSERT_TRUE(HasLine(run.report.lines, "log_hold held read-write"));
+    // Empty, or this start's whole (the worker may have come first).
+    if (!run.logAfter.empty()) {
+        EXPECT_EQ(run.logAfter.rfind(std::string("Chromyx Cars ") + kChromyxVersion + "\r\n", 0),
+                  0u)
+            << run.logAfter;
+    }
+    EXPECT_EQ(run.logAfter.find("the previous start"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
