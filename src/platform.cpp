@@ -13,11 +13,17 @@ void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags
     ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
 }
 
-// A name or a value for the wide profile calls; null stays null (the calls give it a meaning).
+// A name or a value for the wide profile calls, from the ANSI code page (the plugin's own are
+// ASCII; a section name read from the file goes back as it came); null stays null (the calls
+// give it a meaning).
 class WideArgument {
   public:
     explicit WideArgument(const char* text) : null_(text == nullptr) {
-        if (text != nullptr) text_ = WidenedAscii(text);
+        if (text == nullptr) return;
+        const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        text_.assign(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, text_.data(), length);
+        text_.pop_back();  // the terminator
     }
     const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
 
@@ -26,20 +32,22 @@ class WideArgument {
     std::wstring text_;
 };
 
-// Text the profile calls read, in the ANSI code page as their ANSI forms would give it: at
-// most size - 1 bytes and a terminator in `buffer`; the count of bytes before it.
+// Text the profile calls read, in the ANSI code page: at most size - 1 bytes and a terminator
+// in `buffer`; the count of bytes before it. A character the code page cannot hold becomes
+// "?", never the look-alike its best fit would give: "true" in full-width letters must not read
+// as "true", nor a section named with an L-stroke as one named with a plain L.
 std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
                        std::uint32_t size) {
     if (size == 0) return 0;
     std::string ansi;
     if (length > 0) {
         const int wideLength = static_cast<int>(length);
-        const int ansiLength =
-            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+        const int ansiLength = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                                     nullptr, 0, nullptr, nullptr);
         ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
         if (ansiLength > 0) {
-            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, ansi.data(), ansiLength, nullptr,
-                                  nullptr);
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength, ansi.data(),
+                                  ansiLength, nullptr, nullptr);
         }
     }
     const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));

@@ -69,6 +69,25 @@ TEST_F(SettingsFile, OnlyExactlyTrueSwitchesCyclingOn) {
     }
 }
 
+// A file in UTF-16 (as Notepad saves "Unicode") holds letters the ANSI code page has not:
+// they are read as "?", never as the ASCII look-alikes of its best fit, so full-width "true"
+// and digits are not taken for the real ones, and the log shows what could not be used.
+TEST_F(SettingsFile, LettersTheCodePageCannotHoldAreNeverReadAsLookAlikes) {
+    const std::wstring text =
+        L"\xFEFF[CHROMYX]\r\nENABLE=\xFF54\xFF52\xFF55\xFF45\r\nDELAY=\xFF11\xFF10\r\n";
+    std::string bytes;
+    for (const wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    WriteWholeFile("ChromyxCars.ini", bytes);
+    const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(load.values, kDefaultSettings);
+    ASSERT_EQ(load.replaced.size(), 2u);
+    EXPECT_EQ(load.replaced[0].found, "????");
+    EXPECT_EQ(load.replaced[1].found, "??");
+}
+
 TEST_F(SettingsFile, DelayFormsAndInvalidValues) {
     const struct {
         std::string value;
