@@ -10,7 +10,12 @@ LogHold::~LogHold() {
     if (handle_ != nullptr) CloseHandle(handle_);
 }
 
-void LogHold::Hold(const std::string& sharing) {
+void LogHold::Hold(const std::string& sharing, void (*closeAtThreadStart)(void* handle)) {
+    const bool untilThread = sharing == "read-until-thread";
+    if (untilThread && closeAtThreadStart == nullptr) {
+        TheReport().Line("log_hold failed no exit probe");
+        return;
+    }
     const DWORD share =
         sharing == "read-write" ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
     HANDLE file = CreateFileW(L".\\ChromyxCars.log", GENERIC_READ, share, nullptr, OPEN_EXISTING,
@@ -19,8 +24,12 @@ void LogHold::Hold(const std::string& sharing) {
         TheReport().Line("log_hold failed error=%lu", GetLastError());
         return;
     }
-    handle_ = file;
     TheReport().Line("log_hold held %s", sharing.c_str());
+    if (untilThread) {
+        closeAtThreadStart(file);
+    } else {
+        handle_ = file;
+    }
 }
 
 }  // namespace simhost

@@ -67,8 +67,9 @@ void RecordSite(const char* when, const std::uint8_t* site, HMODULE plugin) {
                      site[3], site[4], target);
 }
 
-void ArmExitProbe(const Options& options, const std::uint8_t* site) {
-    if (options.exitProbePath == "none") return;
+// The probe's CloseAtThreadStart, or null without a probe.
+SimExitProbeCloseAtThreadStartFn ArmExitProbe(const Options& options, const std::uint8_t* site) {
+    if (options.exitProbePath == "none") return nullptr;
     const std::string path = options.exitProbePath.empty()
                                  ? ExeDirectory() + "simhost_exitprobe.dll"
                                  : options.exitProbePath;
@@ -78,9 +79,11 @@ void ArmExitProbe(const Options& options, const std::uint8_t* site) {
                                             GetProcAddress(probe, kExitProbeArmName)));
     if (arm == nullptr) {
         TheReport().Line("exit_probe missing %s", path.c_str());
-        return;
+        return nullptr;
     }
     arm(options.reportPath.c_str(), site);
+    return reinterpret_cast<SimExitProbeCloseAtThreadStartFn>(
+        reinterpret_cast<void*>(GetProcAddress(probe, kExitProbeCloseAtThreadStartName)));
 }
 
 void ForceProtectionFailure() {
@@ -97,11 +100,12 @@ std::wstring Utf16(const std::string& text) {
     return wide;
 }
 
-HMODULE LoadPlugin(const Options& options, LogHold& logHold) {
+HMODULE LoadPlugin(const Options& options, LogHold& logHold,
+                   SimExitProbeCloseAtThreadStartFn closeAtThreadStart) {
     if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
     }
-    if (!options.holdLog.empty()) logHold.Hold(options.holdLog);
+    if (!options.holdLog.empty()) logHold.Hold(options.holdLog, closeAtThreadStart);
     if (options.pluginPath.empty()) return nullptr;
     HMODULE plugin = LoadLibraryW(Utf16(options.pluginPath).c_str());
     if (plugin == nullptr) {
@@ -282,9 +286,10 @@ void SetUp(const Options& options, const HostSpace& space, Host& host) {
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
     RecordSite("before", host.code.callSite(), nullptr);
-    ArmExitProbe(options, host.code.callSite());
+    const SimExitProbeCloseAtThreadStartFn closeAtThreadStart =
+        ArmExitProbe(options, host.code.callSite());
     host.demo.BeforeLoad(host.code.callSite());
-    host.plugin = LoadPlugin(options, host.logHold);
+    host.plugin = LoadPlugin(options, host.logHold, closeAtThreadStart);
     RecordSite("after_load", host.code.callSite(), host.plugin);
     host.demo.Loaded(host.code.callSite(), host.plugin);
 

@@ -119,11 +119,13 @@ const std::vector<OptionSpec>& OptionTable() {
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
         // As a log viewer might: the previous start's log, which must exist, is held open from
         // before the load to the end, never sharing its deletion; read-write lets others write
-        // into it.
-        {"--hold-log", "SHARING", "hold the old ChromyxCars.log open: read or read-write",
+        // into it; read-until-thread is read, let go as the next thread (the plugin's worker)
+        // starts, before its own code runs (through the exit probe).
+        {"--hold-log", "SHARING",
+         "hold the old ChromyxCars.log open: read, read-write or read-until-thread",
          [](const std::string& value, Options& options) {
              options.holdLog = value;
-             return value == "read" || value == "read-write";
+             return value == "read" || value == "read-write" || value == "read-until-thread";
          }},
         // NAME has no folder, its case does not matter and a trailing * matches any rest
         // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;

@@ -216,8 +216,9 @@ TEST(FolderNamesEndToEnd, WithoutAFullPathTheRelativeNamesAreKept) {
 // The previous start's log held open by another program that never shares its deletion (a
 // log viewer): what the player finds is this start's log. Where that program lets the file be
 // written, this start's lines replace the old ones in place; where not, they go beside it
-// under the name the README gives, and their first line says why. Failures later in the
-// session reach the same file.
+// under the name the README gives, and their first line says why. Where the program lets go
+// after the load but before the worker writes, the second try removes the old log and this
+// start's takes its name. Failures later in the session reach the same file.
 TEST(FolderNamesEndToEnd, AnOldLogHeldOpenGivesWayToThisStartsLog) {
     const char kOldLog[] = "Chromyx Cars 0.9\r\nthe previous start\r\n";
     const std::string kBesideLine =
@@ -228,15 +229,20 @@ TEST(FolderNamesEndToEnd, AnOldLogHeldOpenGivesWayToThisStartsLog) {
         const char* sharing;
         const char* logName;  // where this start's log is found
         bool oldLogStays;     // the old log keeps its lines
+        // The old log's bytes. Empty where this start's log takes its name without emptying
+        // it first, so that the host knows when this start's is there.
+        const char* oldLog;
     };
     const Case cases[] = {
-        {"read", "ChromyxCars.new.log", true},
-        {"read-write", "ChromyxCars.log", false},
+        {"read", "ChromyxCars.new.log", true, kOldLog},
+        {"read-write", "ChromyxCars.log", false, kOldLog},
+        {"read-until-thread", "ChromyxCars.log", false, ""},
     };
     std::vector<HostScenario> scenarios(std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         HostScenario& scenario = scenarios[i];
-        ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.log"), kOldLog));
+        ASSERT_TRUE(
+            support::WriteWholeFile(scenario.dir().File("ChromyxCars.log"), cases[i].oldLog));
         // A log left beside by an earlier start is never taken for this one's.
         ASSERT_TRUE(support::WriteWholeFile(scenario.dir().File("ChromyxCars.new.log"),
                                             "Chromyx Cars 0.8\r\nan earlier start\r\n"));
@@ -260,7 +266,7 @@ TEST(FolderNamesEndToEnd, AnOldLogHeldOpenGivesWayToThisStartsLog) {
         const std::string log =
             support::ReadWholeFile(scenarios[i].dir().File(c.logName)).value_or("");
         if (c.oldLogStays) {
-            EXPECT_EQ(oldLog, kOldLog);
+            EXPECT_EQ(oldLog, c.oldLog);
         } else {
             EXPECT_FALSE(support::ReadWholeFile(scenarios[i].dir().File("ChromyxCars.new.log")));
         }
