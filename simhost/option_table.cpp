@@ -108,6 +108,8 @@ const std::vector<OptionSpec>& OptionTable() {
              options.failProtect = value;
              return value == "load" || value == "exit";
          }},
+        {"--fail-full-path", nullptr, "GetFullPathNameW fails, from before the plugin loads",
+         Switch<&Options::failFullPath>},
         // As another program that rewrote the call site first would leave it: a NOP where
         // the CALL began and the CALL one byte later, so the plugin finds no five-byte CALL
         // there (the callee still runs).
@@ -117,10 +119,21 @@ const std::vector<OptionSpec>& OptionTable() {
         // write it.
         {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
-        // The system's WriteFile lets such a file take its first N bytes; a write past them
-        // puts in what fits and fails with ERROR_DISK_FULL (112), whoever calls it. From
-        // before the load to the end, or only while the host's frame is F1..F2. Each refused
-        // write is reported.
+        // As a log viewer might: the previous start's log, which must exist, is held open from
+        // before the load to the end, never sharing its deletion; read-write lets others write
+        // into it; read-until-thread is read, let go as the next thread (the plugin's worker)
+        // starts, before its own code runs (through the exit probe).
+        {"--hold-log", "SHARING",
+         "hold the old ChromyxCars.log open: read, read-write or read-until-thread",
+         [](const std::string& value, Options& options) {
+             options.holdLog = value;
+             return value == "read" || value == "read-write" || value == "read-until-thread";
+         }},
+        // NAME has no folder, its case does not matter and a trailing * matches any rest
+        // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
+        // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever
+        // calls it. From before the load to the end, or only while the host's frame is
+        // F1..F2. Each refused write is reported.
         {"--disk-full", "NAME:N[:F1-F2]",
          "files NAME get N bytes, then ERROR_DISK_FULL (or only in frames F1..F2); NAME has no "
          "folder, any case, a trailing * matches any rest (ChromyxCars.*)",
@@ -136,6 +149,14 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--wait-for", "NAME",
          "before frame 0, wait up to 10 s for a file NAME in the current directory",
          Text<&Options::waitFor>},
+        // As --wait-for, for a file that may be there, empty, before it is written.
+        {"--wait-for-text", "NAME",
+         "before frame 0, wait up to 10 s for a file NAME that holds at least one byte",
+         [](const std::string& value, Options& options) {
+             options.waitFor = value;
+             options.waitForText = true;
+             return true;
+         }},
         // As a host that quits at once would.
         {"--exit-after-load", nullptr,
          "ExitProcess right after LoadLibraryA returns; no frame runs",

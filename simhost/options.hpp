@@ -69,11 +69,14 @@ struct Options {
     bool earlyThreadIdles = false;
     std::int32_t loopMovesAt = -1;  // from this frame on, the frame loop runs on another thread
     std::string failProtect;        // empty, "load" or "exit"
+    bool failFullPath = false;
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
+    std::string holdLog;  // empty, "read" or "read-write"
     DiskFull diskFull;
     std::string cwdAfterLoad;
     std::string waitFor;
+    bool waitForText = false;  // --wait-for-text: the file must not be empty either
     bool exitAfterLoad = false;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only

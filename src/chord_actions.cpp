@@ -74,6 +74,12 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
         case platform::ErrorCause::kFolder:
             line += "a folder has the settings file's name; rename or remove that folder";
             break;
+        case platform::ErrorCause::kNameTooLong:
+            // No later save can succeed this session: the name stays too long.
+            return JoinedText({line,
+                               "the settings file's full name is too long for Windows; move the "
+                               "game to a folder with a shorter path); no change is saved this "
+                               "session"});
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
             AppendText(line, {"the settings file could not be written, system error ",

@@ -2,16 +2,68 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "src/wide_text.hpp"
+
 namespace platform {
 namespace {
 
 void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
-    ::MessageBoxA(nullptr, text, caption, flags);
+    ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
+}
+
+// A name or a value for the wide profile calls, from the ANSI code page (the plugin's own are
+// ASCII; a section name read from the file goes back as it came); null stays null (the calls
+// give it a meaning).
+class WideArgument {
+  public:
+    explicit WideArgument(const char* text) : null_(text == nullptr) {
+        if (text == nullptr) return;
+        const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        text_.assign(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, text_.data(), length);
+        text_.pop_back();  // the terminator
+    }
+    const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
+
+  private:
+    bool null_;
+    std::wstring text_;
+};
+
+// Text the profile calls read, in the ANSI code page: at most size - 1 bytes and a terminator
+// in `buffer`; the count of bytes before it. A character the code page cannot hold becomes
+// "?", never the look-alike its best fit would give: "true" in full-width letters must not read
+// as "true", nor a section named with an L-stroke as one named with a plain L.
+std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
+                       std::uint32_t size) {
+    if (size == 0) return 0;
+    std::string ansi;
+    if (length > 0) {
+        const int wideLength = static_cast<int>(length);
+        const int ansiLength = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                                     nullptr, 0, nullptr, nullptr);
+        ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
+        if (ansiLength > 0) {
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength, ansi.data(),
+                                  ansiLength, nullptr, nullptr);
+        }
+    }
+    const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));
+    std::copy_n(ansi.data(), copied, buffer);
+    buffer[copied] = '\0';
+    return copied;
 }
 
 void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, std::uint32_t size, const char* file) {
-    ::GetPrivateProfileStringA(section, key, defaultText, buffer, size, file);
+                            char* buffer, std::uint32_t size, const wchar_t* file) {
+    std::wstring value(std::max<std::uint32_t>(size, 1), L'\0');
+    const DWORD length = ::GetPrivateProfileStringW(
+        WideArgument(section).get(), WideArgument(key).get(), WideArgument(defaultText).get(),
+        value.data(), static_cast<DWORD>(value.size()), file);
+    CopyAnsi(value.data(), std::min<DWORD>(length, static_cast<DWORD>(value.size() - 1)), buffer,
+             size);
 }
 
 // The error of the call just made, never 0 for a call that failed.
@@ -25,27 +77,52 @@ bool IsDiskFull(DWORD error) {
 }
 
 SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
-                                     const char* file) {
+                                     const wchar_t* file) {
     // Some writers report success on a full disk and leave only the error behind.
     ::SetLastError(ERROR_SUCCESS);
-    if (::WritePrivateProfileStringA(section, key, value, file) == FALSE) return FailedCallError();
+    if (::WritePrivateProfileStringW(WideArgument(section).get(), WideArgument(key).get(),
+                                     WideArgument(value).get(), file) == FALSE) {
+        return FailedCallError();
+    }
     const DWORD error = ::GetLastError();
     return IsDiskFull(error) ? error : kNoError;
 }
 
 std::uint32_t SystemReadProfileList(const char* section, char* buffer, std::uint32_t size,
-                                    const char* file) {
-    if (section == nullptr) return ::GetPrivateProfileSectionNamesA(buffer, size, file);
-    return ::GetPrivateProfileSectionA(section, buffer, size, file);
+                                    const wchar_t* file) {
+    if (size < 2) return 0;
+    std::wstring list(size, L'\0');
+    const DWORD length =
+        section == nullptr
+            ? ::GetPrivateProfileSectionNamesW(list.data(), size, file)
+            : ::GetPrivateProfileSectionW(WideArgument(section).get(), list.data(), size, file);
+    // A list cut short is said so as the system says it, two characters short of the buffer,
+    // also when its ANSI form is what does not fit.
+    const std::uint32_t cut = size - 2;
+    if (length >= cut) {
+        CopyAnsi(list.data(), cut, buffer, size);
+        buffer[cut] = '\0';
+        buffer[cut + 1] = '\0';
+        return cut;
+    }
+    // The entries' NULs and the list's last one come along.
+    const std::uint32_t copied = CopyAnsi(list.data(), length + 1, buffer, size);
+    if (copied > cut) {
+        buffer[cut] = '\0';
+        buffer[cut + 1] = '\0';
+        return cut;
+    }
+    buffer[copied] = '\0';
+    return copied == 0 ? 0 : copied - 1;
 }
 
-void SystemForgetProfile(const char* file) {
+void SystemForgetProfile(const wchar_t* file) {
     // The documented flush: the system drops what it keeps of the file.
-    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
 }
 
-PathKind SystemPathKind(const char* path) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+PathKind SystemPathKind(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
     }
@@ -56,17 +133,17 @@ PathKind SystemPathKind(const char* path) {
                                                                           : PathKind::kUnknown;
 }
 
-std::string SystemFullPath(const char* path) {
-    std::string full(MAX_PATH, '\0');
+std::wstring SystemFullPath(const wchar_t* path) {
+    std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetFullPathNameA(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+            ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) return {};
         if (length < full.size()) {
             full.resize(length);
             return full;
         }
-        full.assign(length, '\0');  // the size it needs, with its terminator
+        full.assign(length, L'\0');  // the size it needs, with its terminator
     }
 }
 
@@ -82,9 +159,9 @@ void SystemPinOwnModule() {
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
 // in between to hide it.
-FileHandle SystemOpenTextFile(const char* path, bool append) {
+FileHandle SystemOpenTextFile(const wchar_t* path, bool append) {
     HANDLE file =
-        ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                       append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     if (append && ::SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
@@ -123,28 +200,28 @@ bool SystemCloseFile(FileHandle file) {
 
 // A file of ours that may be read-only (a copy takes its source's attributes) must not
 // stay in the way; a folder of that name keeps its attributes. True when it was cleared.
-bool ClearReadOnly(const char* path) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+bool ClearReadOnly(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           ::SetFileAttributesA(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
+           ::SetFileAttributesW(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
 }
 
-bool SystemRemoveFile(const char* path) {
+bool SystemRemoveFile(const wchar_t* path) {
     // The attributes are looked at only when the removal is refused: the log's removal at
     // every load then costs the one call.
-    if (::DeleteFileA(path) != FALSE) return true;
+    if (::DeleteFileW(path) != FALSE) return true;
     return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(path) &&
-           ::DeleteFileA(path) != FALSE;
+           ::DeleteFileW(path) != FALSE;
 }
 
-SystemError SystemCopyFile(const char* from, const char* to) {
+SystemError SystemCopyFile(const wchar_t* from, const wchar_t* to) {
     static_cast<void>(ClearReadOnly(to));  // a copy left behind by an earlier attempt
-    return ::CopyFileA(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
+    return ::CopyFileW(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
 }
 
-SystemError SystemMoveFile(const char* from, const char* to) {
-    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
+SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
                ? kNoError
                : FailedCallError();
 }
@@ -153,6 +230,8 @@ SystemError SystemMoveFile(const char* from, const char* to) {
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
+const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+static_assert(kLongestProfileName + 1 == MAX_PATH);
 
 ErrorCause CauseOf(SystemError error) {
     switch (error) {
@@ -172,9 +251,23 @@ ErrorCause CauseOf(SystemError error) {
             return ErrorCause::kDiskFull;
         case ERROR_DIRECTORY:
             return ErrorCause::kFolder;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ErrorCause::kNameTooLong;
         default:
             return ErrorCause::kOther;
     }
+}
+
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return L"\\\\?\\" + path;
+    if (share) return L"\\\\?\\UNC" + path.substr(1);
+    return path;
 }
 
 const Api& SystemApi() {

@@ -2,6 +2,7 @@
 
 #include <minwindef.h>  // WINAPI, the system functions' calling convention
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,12 +17,18 @@ using SystemError = std::uint32_t;
 constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
-enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooLong, kOther };
 [[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
+// A file whose full name is longer than the call takes.
+extern const SystemError kNameTooLong;
+
+// The longest full file name, in characters, that the profile calls take: what fits the
+// system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
+constexpr std::size_t kLongestProfileName = 259;
 
 // A file the system opened for writing. Held and closed by its owner, TextFile
 // (src/text_file.hpp), and by nothing else.
@@ -36,40 +43,47 @@ struct Api {
     // key condition of every frame, and a wrapper of ours would cost the frame nine instructions
     // a call.
     std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
+    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
+    // values written are ASCII, and values read come back in the ANSI code page.
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
-                             char* buffer, std::uint32_t size, const char* file);
+                             char* buffer, std::uint32_t size, const wchar_t* file);
     // The error when the file may not hold the value (locked, read-only, disk full), also
     // when the system's writer reports success but could not write the file whole.
     SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
-                                      const char* file);
+                                      const wchar_t* file);
     // The section names (section null) or one section's "key=value" entries, each ended by a
     // NUL, the list by a second NUL; the count of characters copied, without the last NUL.
     std::uint32_t (*readProfileList)(const char* section, char* buffer, std::uint32_t size,
-                                     const char* file);
+                                     const wchar_t* file);
     // The next read of `file` comes from the disk, not from what the system remembers of it.
-    void (*forgetProfile)(const char* file);
+    void (*forgetProfile)(const wchar_t* file);
     // Missing: no such file or no such directory; unknown: it may be there (no right to look).
-    PathKind (*pathKind)(const char* path);
+    PathKind (*pathKind)(const wchar_t* path);
     // The full path of `path` from the current directory now; empty when it has none.
-    std::string (*fullPath)(const char* path);
+    std::wstring (*fullPath)(const wchar_t* path);
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
     // Output files in text mode, so that each newline reaches the file as CR LF. Created or
     // emptied, or added to at its end (append); null when the file cannot be opened.
-    FileHandle (*openTextFile)(const char* path, bool append);
+    FileHandle (*openTextFile)(const wchar_t* path, bool append);
     // All of the bytes reach the file, or none: a failed write is cut back to where it began.
     bool (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
     // Always releases the file; false when what was written may not all have reached it.
     bool (*closeFile)(FileHandle file);
     // Also a read-only file.
-    bool (*removeFile)(const char* path);
+    bool (*removeFile)(const wchar_t* path);
     // `to` becomes a copy of `from`, replacing a file of that name.
-    SystemError (*copyFile)(const char* from, const char* to);
+    SystemError (*copyFile)(const wchar_t* from, const wchar_t* to);
     // `from` takes the place of `to` in one step, replacing it; written through to the disk.
-    SystemError (*moveFile)(const char* from, const char* to);
+    SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
 };
+
+// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
+// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
 const Api& SystemApi();

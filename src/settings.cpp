@@ -8,6 +8,7 @@
 #include "src/joined_text.hpp"
 #include "src/platform.hpp"
 #include "src/text_file.hpp"
+#include "src/wide_text.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct ValueBuffer {
     char text[kValueBufferSize];
 };
 
-ValueBuffer ReadValue(const std::string& path, const char* section, const char* key,
+ValueBuffer ReadValue(const std::wstring& path, const char* section, const char* key,
                       const char* defaultText) {
     ValueBuffer value{};
     platform::Platform().getProfileString(section, key, defaultText, value.text, kValueBufferSize,
@@ -44,7 +45,7 @@ std::int32_t DefaultOf(const IntSetting& setting) {
     return kDefaultSettings.*setting.field;
 }
 
-bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) {
+bool ReadEnabled(const std::wstring& path, std::vector<ReplacedValue>& replaced) {
     const ValueBuffer value =
         ReadValue(path, kEnableKey.section, kEnableKey.name, EnabledText(kDefaultSettings.enabled));
     if (std::strcmp(value.text, kEnabledText) == 0) return true;
@@ -60,7 +61,7 @@ ReplacedValue::Why WhyReplaced(DecimalPrefix::Kind kind) {
     return ReplacedValue::Why::kUnusable;
 }
 
-std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
+std::int32_t ReadIntSetting(const std::wstring& path, const IntSetting& setting,
                             SettingsLoad& load) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
@@ -83,7 +84,7 @@ std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
 // A list as the profile functions return it: its entries (section names, or one section's
 // "key=value" entries) each ended by a NUL. Lists compare as these strings: two are equal
 // exactly when they hold the same entries in the same order.
-std::string ReadList(const char* section, const std::string& file) {
+std::string ReadList(const char* section, const std::wstring& file) {
     constexpr std::uint32_t kFirstSize = 4096;
     constexpr std::uint32_t kLargestSize = 1U << 20U;
     std::string buffer(kFirstSize, '\0');
@@ -113,7 +114,7 @@ bool SameName(std::string_view a, const char* b) {
 }
 
 // A section's entries but those of `key` ("KEY=value" or a bare "KEY"), as a list.
-std::string EntriesBut(const char* section, const SettingKey& key, const std::string& file) {
+std::string EntriesBut(const char* section, const SettingKey& key, const std::wstring& file) {
     const std::string entries = ReadList(section, file);
     std::string kept;
     for (const char* entry = entries.c_str(); *entry != '\0'; entry += std::strlen(entry) + 1) {
@@ -128,7 +129,7 @@ std::string EntriesBut(const char* section, const SettingKey& key, const std::st
 // The copy holds every section and key of the file as before, and `key` with `value`. The
 // system's writer can report success and yet leave the copy cut short, so this is read
 // from the disk, not from what the writer remembers.
-[[nodiscard]] bool CopyIsWhole(const std::string& file, const std::string& copy,
+[[nodiscard]] bool CopyIsWhole(const std::wstring& file, const std::wstring& copy,
                                const SettingKey& key, const char* value) {
     platform::Platform().forgetProfile(copy.c_str());
     if (std::strcmp(ReadValue(copy, key.section, key.name, "").text, value) != 0) return false;
@@ -149,10 +150,10 @@ std::string EntriesBut(const char* section, const SettingKey& key, const std::st
 
 // The value goes into a copy of the file, which takes the file's place only once it is
 // known to be whole: the file is never left cut or empty, whatever fails on the way.
-[[nodiscard]] platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
+[[nodiscard]] platform::SystemError SaveValue(const std::wstring& path, const SettingKey& key,
                                               const char* value) {
     const platform::Api& api = platform::Platform();
-    const std::string copy = SaveCopyPath(path);
+    const std::wstring copy = SaveCopyPath(path);
     platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
     if (error != platform::kNoError) {
         const platform::PathKind kind = api.pathKind(path.c_str());
@@ -178,8 +179,13 @@ std::string EntriesBut(const char* section, const SettingKey& key, const std::st
 
 }  // namespace
 
-SettingsLoad LoadSettingsFile(const std::string& path) {
+SettingsLoad LoadSettingsFile(const std::wstring& path) {
     SettingsLoad load;
+    // The profile calls would refuse it, or take it for a file of another name.
+    if (path.size() > platform::kLongestProfileName) {
+        load.file = SettingsFileState::kNameTooLong;
+        return load;
+    }
     const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
     if (kind == platform::PathKind::kFolder) {
         // Never replaced; the reads below find no file and give every default.
@@ -195,12 +201,12 @@ SettingsLoad LoadSettingsFile(const std::string& path) {
     return load;
 }
 
-bool SettingsFileExists(const std::string& path) {
+bool SettingsFileExists(const std::wstring& path) {
     return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
 }
 
-std::string SaveCopyPath(const std::string& path) {
-    return JoinedText({path, ".tmp"});
+std::wstring SaveCopyPath(const std::wstring& path) {
+    return path + L".tmp";
 }
 
 std::string DefaultSettingsText() {
@@ -232,21 +238,23 @@ std::string DefaultSettingsText() {
     return text;
 }
 
-bool WriteDefaultSettingsFile(const std::string& path) {
+bool WriteDefaultSettingsFile(const std::wstring& path) {
     const TextFileWrite result = WriteTextFile(path.c_str(), DefaultSettingsText());
     if (result == TextFileWrite::kWritten) return true;
     // A partial file would be read as the player's own and never be completed: remove it,
     // so that the next start tries again.
     if (result == TextFileWrite::kFailed) platform::Platform().removeFile(path.c_str());
-    const std::string message = JoinedText({"Failed to create INI file: ", path});
+    const std::string message = JoinedText({"Failed to create INI file: ", Utf8Text(path)});
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;
 }
 
-platform::SystemError SaveEnabled(const std::string& path, bool enabled) {
+platform::SystemError SaveEnabled(const std::wstring& path, bool enabled) {
+    if (path.size() > platform::kLongestProfileName) return platform::kNameTooLong;
     return SaveValue(path, kEnableKey, EnabledText(enabled));
 }
 
-platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs) {
+platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs) {
+    if (path.size() > platform::kLongestProfileName) return platform::kNameTooLong;
     return SaveValue(path, kDelayKey, ToDecimalText(delayMs).c_str());
 }

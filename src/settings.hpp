@@ -11,7 +11,7 @@
 // The settings file: created with defaults when missing, read once at start, and the two
 // keys the player can change in game written back. The load turns this name into a full path
 // from the current directory of that moment; every later read and write uses that path.
-constexpr char kSettingsPath[] = ".\\ChromyxCars.ini";
+constexpr wchar_t kSettingsPath[] = L".\\ChromyxCars.ini";
 
 // What the start found of the settings file.
 enum class SettingsFileState {
@@ -19,6 +19,8 @@ enum class SettingsFileState {
     kWrittenFresh,
     kNotWritten,
     kFolder,  // a folder has the file's name: nothing can be read or saved
+    // Its full name is longer than the profile calls take: nothing is read, written or saved.
+    kNameTooLong,
 };
 
 // A value the file held that could not be used, so its key's default is in force.
@@ -48,20 +50,22 @@ struct SettingsLoad {
     std::vector<PartlyReadValue> partlyRead;  // likewise
 };
 
-// Writes the default file when none exists, then reads the six keys.
-[[nodiscard]] SettingsLoad LoadSettingsFile(const std::string& path);
+// Writes the default file when none exists, then reads the six keys; a name the profile calls
+// cannot take is left alone, with the defaults in force.
+[[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
 // Where a write-back prepares the new file before it takes the settings file's place. Never
 // read as the settings; a copy left behind is overwritten by the next write-back.
-std::string SaveCopyPath(const std::string& path);
+std::wstring SaveCopyPath(const std::wstring& path);
 
-[[nodiscard]] bool SettingsFileExists(const std::string& path);
+[[nodiscard]] bool SettingsFileExists(const std::wstring& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();
 // True when the whole default file was written; otherwise the player saw an error box and no
 // partial file is left.
-[[nodiscard]] bool WriteDefaultSettingsFile(const std::string& path);
+[[nodiscard]] bool WriteDefaultSettingsFile(const std::wstring& path);
 // All or nothing: afterwards the file at `path` holds the new value and all it held before,
-// or it is as it was and the error of the step that failed is returned.
-[[nodiscard]] platform::SystemError SaveEnabled(const std::string& path, bool enabled);
-[[nodiscard]] platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs);
+// or it is as it was and the error of the step that failed is returned. A name the profile
+// calls cannot take is never written (platform::kNameTooLong).
+[[nodiscard]] platform::SystemError SaveEnabled(const std::wstring& path, bool enabled);
+[[nodiscard]] platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs);

@@ -13,10 +13,11 @@
 #include "src/key_notes.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_verdict.hpp"
+#include "src/wide_text.hpp"
 
 namespace {
 
-const char* SettingsFileText(SettingsFileState state) {
+std::string SettingsFileText(SettingsFileState state, const std::wstring& path) {
     switch (state) {
         case SettingsFileState::kFound:
             return "found";
@@ -28,8 +29,23 @@ const char* SettingsFileText(SettingsFileState state) {
         case SettingsFileState::kFolder:
             return "is a folder, not a file: the defaults are used, and no change can be saved "
                    "until that folder is renamed or removed";
+        case SettingsFileState::kNameTooLong:
+            return JoinedText(
+                {"its full name is too long for Windows' settings functions (",
+                 ToDecimalText(static_cast<std::int32_t>(path.size())), " characters, at most ",
+                 ToDecimalText(static_cast<std::int32_t>(platform::kLongestProfileName)),
+                 "): the defaults are used, the file is not read and no change can be saved",
+                 " (move the game to a folder with a shorter path)"});
     }
     return "found";
+}
+
+// A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
+// half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
+std::string PathText(const std::wstring& path) {
+    std::string text = Utf8Text(path);
+    if (Utf16Text(text) == path) return text;
+    return JoinedText({text, " (not shown exactly: its name holds characters no text can show)"});
 }
 
 constexpr unsigned char kFirstPrintable = ' ';
@@ -152,14 +168,14 @@ std::string StartupLogText(const StartupReport& report) {
     const SettingsValues& values = report.settingsLoad.values;
     // Not active: nothing read is used this session.
     const char* const inForce = PluginActive(report) ? "is in force" : "would be in force";
-    std::string text =
-        JoinedText({"Chromyx Cars ", kChromyxVersion, "\n", StartupVerdict(report), "\n",
-                    GameVersionText(report), "\n", HookedText(report), "\nSettings file ",
-                    report.settingsPath.empty() ? std::string_view(kSettingsPath)
-                                                : std::string_view(report.settingsPath),
-                    ": ", SettingsFileText(report.settingsLoad.file), "\n",
-                    PluginActive(report) ? "Values in force: " : "Values that would be in force: ",
-                    kEnableKey.name, "=", EnabledText(values.enabled)});
+    const std::wstring settingsPath =
+        report.settingsPath.empty() ? kSettingsPath : report.settingsPath;
+    std::string text = JoinedText(
+        {"Chromyx Cars ", kChromyxVersion, "\n", StartupVerdict(report), "\n",
+         GameVersionText(report), "\n", HookedText(report), "\nSettings file ",
+         PathText(settingsPath), ": ", SettingsFileText(report.settingsLoad.file, settingsPath),
+         "\n", PluginActive(report) ? "Values in force: " : "Values that would be in force: ",
+         kEnableKey.name, "=", EnabledText(values.enabled)});
     for (const IntSetting& setting : kIntSettings) {
         AppendText(text, {" ", setting.key.name, "=", ToDecimalText(values.*setting.field)});
     }
@@ -184,8 +200,6 @@ std::string StartupLogText(const StartupReport& report) {
     }
 
     AppendText(text, {"Colour worker: ", WorkerText(report), "\nThis log: ",
-                      report.logPath.empty() ? std::string_view(kLogPath)
-                                             : std::string_view(report.logPath),
-                      "\n"});
+                      PathText(report.logPath.empty() ? kLogPath : report.logPath), "\n"});
     return text;
 }

@@ -12,8 +12,8 @@
 struct StartupReport {
     // Full paths, fixed at the load from the current directory of that moment: the host may
     // change its current directory afterwards. The chords write the settings file here.
-    std::string settingsPath = kSettingsPath;
-    std::string logPath = kLogPath;
+    std::wstring settingsPath = kSettingsPath;
+    std::wstring logPath = kLogPath;
     SettingsLoad settingsLoad;  // what the load found and put in force
     // What the host event found of the host, taken once the frame handler is registered.
     std::int32_t hostBuild = 0;  // 0: no build matched

@@ -109,7 +109,8 @@ std::string StartupVerdict(const StartupReport& report) {
     if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values);
     std::string verdict = ReadyVerdict(report.settingsLoad.values);
     const SettingsFileState file = report.settingsLoad.file;
-    if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder) {
+    if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder ||
+        file == SettingsFileState::kNameTooLong) {
         verdict += " Changes are not saved for now: see the \"Settings file\" line.";
     }
     return verdict;

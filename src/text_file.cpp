@@ -5,7 +5,7 @@
 
 #include "src/platform.hpp"
 
-TextFile::TextFile(const char* path, bool append)
+TextFile::TextFile(const wchar_t* path, bool append)
     : handle_(platform::Platform().openTextFile(path, append)) {}
 
 TextFile::~TextFile() {
@@ -28,7 +28,7 @@ bool TextFile::Close() {
     return platform::Platform().closeFile(handle);
 }
 
-TextFileWrite WriteTextFile(const char* path, const std::string& text, bool append) {
+TextFileWrite WriteTextFile(const wchar_t* path, const std::string& text, bool append) {
     TextFile file(path, append);
     if (!file.isOpen()) return TextFileWrite::kNotOpened;
     const bool written = file.Write(text);

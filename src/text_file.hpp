@@ -11,7 +11,7 @@
 class TextFile {
   public:
     // Created or emptied, or added to at its end (append); check isOpen.
-    TextFile(const char* path, bool append);
+    TextFile(const wchar_t* path, bool append);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -35,7 +35,7 @@ enum class [[nodiscard]] TextFileWrite{
 };
 
 // A whole text file in one open, one write and one close.
-TextFileWrite WriteTextFile(const char* path, const std::string& text, bool append = false);
+TextFileWrite WriteTextFile(const wchar_t* path, const std::string& text, bool append = false);
 
 // Bytes that `text` takes up in the file.
 std::size_t TextFileSize(const std::string& text);

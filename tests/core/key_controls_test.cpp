@@ -10,6 +10,7 @@
 #include "src/chromyx_cars.hpp"
 #include "src/key_controls.hpp"
 #include "src/platform.hpp"
+#include "src/wide_text.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -47,8 +48,9 @@ class KeyControls : public ::testing::Test {
         // The write-back's own write, into its copy of the file; failing as another
         // program's lock makes it fail.
         api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) -> platform::SystemError {
-            Test().writes.push_back(std::string(section) + "/" + key + "=" + value + " " + file);
+                                    const wchar_t* file) -> platform::SystemError {
+            Test().writes.push_back(std::string(section) + "/" + key + "=" + value + " " +
+                                    Utf8Text(file));
             if (!Test().writeSucceeds) return kSharingViolation;
             return platform::SystemApi().writeProfileString(section, key, value, file);
         };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/wide_text.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace {
@@ -45,12 +46,35 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
             ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
         }
 
-        EXPECT_EQ(platform::SystemApi().removeFile(path.c_str()), c.removed) << c.name;
+        EXPECT_EQ(platform::SystemApi().removeFile(WidenedAscii(path).c_str()), c.removed)
+            << c.name;
 
         const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(gone, c.made != Made::kFolder && c.made != Made::kFileInUse) << c.name;
         if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
         if (c.made == Made::kFolder) ::RemoveDirectoryA(path.c_str());
+    }
+}
+
+// Names longer than MAX_PATH go to the file calls with the prefix that lifts the limit, in
+// the form each kind of full path takes; shorter ones, and names that cannot take it, as
+// they are.
+TEST(FileCallName, OnlyLongFullPathsTakeThePrefix) {
+    const std::wstring tail(260, L'x');
+    const struct {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {"short", L"C:\\Games\\ChromyxCars.log", L"C:\\Games\\ChromyxCars.log"},
+        {"the longest short", L"C:\\" + std::wstring(256, L'x'), L"C:\\" + std::wstring(256, L'x')},
+        {"a drive's", L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {"a share's", L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {"prefixed already", L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {"relative", L".\\" + tail, L".\\" + tail},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FileCallName(c.path), c.expected) << c.name;
     }
 }
 

@@ -69,6 +69,25 @@ TEST_F(SettingsFile, OnlyExactlyTrueSwitchesCyclingOn) {
     }
 }
 
+// A file in UTF-16 (as Notepad saves "Unicode") holds letters the ANSI code page has not:
+// they are read as "?", never as the ASCII look-alikes of its best fit, so full-width "true"
+// and digits are not taken for the real ones, and the log shows what could not be used.
+TEST_F(SettingsFile, LettersTheCodePageCannotHoldAreNeverReadAsLookAlikes) {
+    const std::wstring text =
+        L"\xFEFF[CHROMYX]\r\nENABLE=\xFF54\xFF52\xFF55\xFF45\r\nDELAY=\xFF11\xFF10\r\n";
+    std::string bytes;
+    for (const wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    WriteWholeFile("ChromyxCars.ini", bytes);
+    const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(load.values, kDefaultSettings);
+    ASSERT_EQ(load.replaced.size(), 2u);
+    EXPECT_EQ(load.replaced[0].found, "????");
+    EXPECT_EQ(load.replaced[1].found, "??");
+}
+
 TEST_F(SettingsFile, DelayFormsAndInvalidValues) {
     const struct {
         std::string value;
@@ -259,7 +278,7 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
         failing = c.failing;
         {
             platform::Api api = platform::ApiOverride::Current();
-            api.openTextFile = [](const char* path, bool append) -> platform::FileHandle {
+            api.openTextFile = [](const wchar_t* path, bool append) -> platform::FileHandle {
                 return failing == kOpen ? nullptr
                                         : platform::SystemApi().openTextFile(path, append);
             };
@@ -329,12 +348,12 @@ class SettingsWriteBack : public ::testing::Test {
 
     static platform::Api FailingSteps() {
         platform::Api api = platform::ApiOverride::Current();
-        api.copyFile = [](const char* from, const char* to) {
+        api.copyFile = [](const wchar_t* from, const wchar_t* to) {
             return Failing() == kCopy ? kSharingViolation
                                       : platform::SystemApi().copyFile(from, to);
         };
         api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) -> platform::SystemError {
+                                    const wchar_t* file) -> platform::SystemError {
             if (Failing() == kWrite) return kDiskFull;
             const platform::SystemError error =
                 platform::SystemApi().writeProfileString(section, key, value, file);
@@ -345,7 +364,7 @@ class SettingsWriteBack : public ::testing::Test {
             }
             return error;
         };
-        api.moveFile = [](const char* from, const char* to) {
+        api.moveFile = [](const wchar_t* from, const wchar_t* to) {
             return Failing() == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
         };
         return api;
@@ -389,7 +408,7 @@ TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
     WriteWholeFile("ChromyxCars.ini", before);
     platform::Api api = platform::ApiOverride::Current();
     api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                const char* file) {
+                                const wchar_t* file) {
         const platform::SystemError error =
             platform::SystemApi().writeProfileString(section, key, value, file);
         std::string whole = ReadWholeFile(file).value_or("");
@@ -409,6 +428,52 @@ TEST_F(SettingsWriteBack, AMissingFileIsMadeWithTheValueAlone) {
     EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nDELAY=75\r\n");
     EXPECT_FALSE(ReadWholeFile(SaveCopyPath(kSettingsPath)));
+}
+
+// The longest full name the profile calls take, against the system's own calls: at that
+// length the file is read; one character more and it is neither read nor written, nor any file
+// of another name made (the system's writer, given the relative name, would make one).
+TEST(SettingsFileName, TheLongestNameIsReadAndALongerOneIsLeftAlone) {
+    const support::ScratchDirectory dir;
+    const std::string fileName = "\\ChromyxCars.ini";
+    const struct {
+        const char* name;
+        std::size_t fullLength;
+        bool used;
+    } cases[] = {{"the longest", platform::kLongestProfileName, true},
+                 {"one more", platform::kLongestProfileName + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.path() + "\\";
+        ASSERT_LT(base.size() + fileName.size() + 2, c.fullLength);
+        const std::string folder =
+            base + std::string(c.fullLength - fileName.size() - base.size(), c.used ? 'a' : 'b');
+        ASSERT_TRUE(::CreateDirectoryW(support::Utf16Path(folder).c_str(), nullptr));
+        const std::wstring path = support::Utf16Path(folder + fileName);
+        ASSERT_EQ(path.size(), c.fullLength);
+        const std::string own = "[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
+        ASSERT_TRUE(WriteWholeFile(path, own));
+
+        const SettingsLoad load = LoadSettingsFile(path);
+        EXPECT_EQ(load.file, c.used ? SettingsFileState::kFound : SettingsFileState::kNameTooLong);
+        EXPECT_EQ(load.values.enabled, c.used);
+        EXPECT_EQ(load.values.delayMs, c.used ? 40 : 250);
+        // (At the longest name the save's copy has a longer one: that is the save's business.)
+        if (!c.used) {
+            EXPECT_EQ(SaveEnabled(path, false), platform::kNameTooLong);
+            EXPECT_EQ(SaveDelay(path, 75), platform::kNameTooLong);
+            EXPECT_EQ(ReadWholeFile(path), own);
+        }
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW(support::Utf16Path(folder + "\\*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (found.cFileName[0] != L'.') names.emplace_back(found.cFileName);
+        } while (::FindNextFileW(search, &found) != FALSE);
+        ::FindClose(search);
+        EXPECT_EQ(names, std::vector<std::wstring>{L"ChromyxCars.ini"});
+    }
 }
 
 }  // namespace
