@@ -25,7 +25,8 @@ constexpr double kMostSaveToWrite = 2.0;
 bool toggleDown = false;
 
 std::int16_t WINAPI ChordKeyState(int virtualKey) {
-    const bool down = toggleDown && (virtualKey == simhost::kIndex || virtualKey == simhost::kToggle);
+    const bool down =
+        toggleDown && (virtualKey == simhost::kIndex || virtualKey == simhost::kToggle);
     return down ? static_cast<std::int16_t>(-32768) : 0;
 }
 
@@ -55,8 +56,8 @@ std::string WithSections(int count) {
     std::string text = DefaultFile();
     for (int i = 0; i < count; ++i) {
         const std::string number = std::to_string(100000 + i);
-        text += "[SECTION" + number + "]\r\nNAME=a value of some length " + number +
-                "\r\nSIZE=1\r\n";
+        text +=
+            "[SECTION" + number + "]\r\nNAME=a value of some length " + number + "\r\nSIZE=1\r\n";
     }
     return text;
 }

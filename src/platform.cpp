@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace platform {
 namespace {
 
@@ -25,23 +27,18 @@ bool IsDiskFull(DWORD error) {
 }
 
 SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
-                                     const char* file) {
+                                     const wchar_t* file) {
+    const std::wstring wideSection = WideName(section);
+    const std::wstring wideKey = WideName(key);
+    const std::wstring wideValue = WideName(value);
     // Some writers report success on a full disk and leave only the error behind.
     ::SetLastError(ERROR_SUCCESS);
-    if (::WritePrivateProfileStringA(section, key, value, file) == FALSE) return FailedCallError();
+    if (::WritePrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), wideValue.c_str(),
+                                     file) == FALSE) {
+        return FailedCallError();
+    }
     const DWORD error = ::GetLastError();
     return IsDiskFull(error) ? error : kNoError;
-}
-
-std::uint32_t SystemReadProfileList(const char* section, char* buffer, std::uint32_t size,
-                                    const char* file) {
-    if (section == nullptr) return ::GetPrivateProfileSectionNamesA(buffer, size, file);
-    return ::GetPrivateProfileSectionA(section, buffer, size, file);
-}
-
-void SystemForgetProfile(const char* file) {
-    // The documented flush: the system drops what it keeps of the file.
-    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
 }
 
 PathKind SystemPathKind(const char* path) {
@@ -82,71 +79,175 @@ void SystemPinOwnModule() {
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
 // in between to hide it.
-FileHandle SystemOpenTextFile(const char* path, bool append) {
-    HANDLE file =
-        ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    if (append && ::SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
-        ::GetLastError() != NO_ERROR) {
-        ::CloseHandle(file);
-        return nullptr;
+SystemError SystemOpenFile(const wchar_t* path, FileOpen how, FileHandle& file) {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = FILE_SHARE_READ;
+    DWORD creation = OPEN_EXISTING;
+    switch (how) {
+        case FileOpen::kCreate:
+            access = GENERIC_WRITE;
+            creation = CREATE_ALWAYS;
+            break;
+        case FileOpen::kAppend:
+            access = GENERIC_WRITE;
+            creation = OPEN_ALWAYS;
+            break;
+        case FileOpen::kCreateNew:
+            creation = CREATE_NEW;
+            break;
+        case FileOpen::kUpdate:
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            break;
+        case FileOpen::kRead:
+            access = GENERIC_READ;
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            break;
     }
-    return static_cast<FileHandle>(file);
+    file = nullptr;
+    HANDLE handle =
+        ::CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FailedCallError();
+    if (how == FileOpen::kAppend &&
+        ::SetFilePointer(handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR) {
+        const SystemError error = FailedCallError();
+        ::CloseHandle(handle);
+        return error;
+    }
+    file = static_cast<FileHandle>(handle);
+    return kNoError;
 }
 
-bool SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
-    // Text mode: each "\n" goes out as CR LF.
-    std::string text;
-    text.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\n') text += '\r';
-        text += bytes[i];
-    }
+SystemError SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
     LARGE_INTEGER start{};
     const LARGE_INTEGER here{};
-    if (::SetFilePointerEx(file, here, &start, FILE_CURRENT) == FALSE) return false;
+    if (::SetFilePointerEx(file, here, &start, FILE_CURRENT) == FALSE) return FailedCallError();
     DWORD written = 0;
-    if (::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
-            FALSE &&
-        written == text.size()) {
-        return true;
-    }
+    const BOOL wrote = ::WriteFile(file, bytes, size, &written, nullptr);
+    if (wrote != FALSE && written == size) return kNoError;
+    // A short write without an error is a full disk.
+    const SystemError error = wrote == FALSE ? FailedCallError() : SystemError{ERROR_DISK_FULL};
     // What went in is taken out again: the file ends where it did before this write.
     if (::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE) ::SetEndOfFile(file);
-    return false;
+    return error;
+}
+
+SystemError SystemReadFile(FileHandle file, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) == FALSE) return FailedCallError();
+    if (size.QuadPart > 0x7FFFFFFF) return ERROR_FILE_TOO_LARGE;
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return FailedCallError();
+    }
+    // One more byte than the size: a file that grew meanwhile shows as not what was asked.
+    bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        DWORD read = 0;
+        const auto asked = static_cast<DWORD>(bytes.size() - got);
+        if (::ReadFile(file, bytes.data() + got, asked, &read, nullptr) == FALSE) {
+            const SystemError error = FailedCallError();
+            bytes.clear();
+            return error;
+        }
+        got += read;
+        if (read == 0 || got == bytes.size()) break;
+    }
+    bytes.resize(got);
+    return kNoError;
+}
+
+SystemError SystemSeekFile(FileHandle file, std::uint32_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE ? kNoError
+                                                                      : FailedCallError();
+}
+
+SystemError SystemEndFileHere(FileHandle file) {
+    return ::SetEndOfFile(file) != FALSE ? kNoError : FailedCallError();
+}
+
+SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileInformationByHandle(file, &information) == FALSE) return FailedCallError();
+    facts.links = information.nNumberOfLinks;
+    facts.finalPath.assign(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
+                                                         static_cast<DWORD>(facts.finalPath.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            facts.finalPath.clear();
+            break;
+        }
+        if (length < facts.finalPath.size()) {
+            facts.finalPath.resize(length);
+            break;
+        }
+        facts.finalPath.assign(length, L'\0');  // the size it needs, with its terminator
+    }
+    return kNoError;
 }
 
 bool SystemCloseFile(FileHandle file) {
     return ::CloseHandle(file) != FALSE;
 }
 
-// A file of ours that may be read-only (a copy takes its source's attributes) must not
-// stay in the way; a folder of that name keeps its attributes. True when it was cleared.
-bool ClearReadOnly(const char* path) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+// A file of ours that may be read-only must not stay in the way; a folder of that name keeps
+// its attributes. True when it was cleared.
+bool ClearReadOnly(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-           ::SetFileAttributesA(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
+           ::SetFileAttributesW(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
 }
 
-bool SystemRemoveFile(const char* path) {
+bool SystemRemoveFile(const wchar_t* path) {
     // The attributes are looked at only when the removal is refused: the log's removal at
     // every load then costs the one call.
-    if (::DeleteFileA(path) != FALSE) return true;
+    if (::DeleteFileW(path) != FALSE) return true;
     return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(path) &&
-           ::DeleteFileA(path) != FALSE;
+           ::DeleteFileW(path) != FALSE;
 }
 
-SystemError SystemCopyFile(const char* from, const char* to) {
-    static_cast<void>(ClearReadOnly(to));  // a copy left behind by an earlier attempt
-    return ::CopyFileA(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
+// Within one folder, so a rename: MOVEFILE_WRITE_THROUGH would only matter for a copy to
+// another volume.
+SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? kNoError
+                                                                       : FailedCallError();
 }
 
-SystemError SystemMoveFile(const char* from, const char* to) {
-    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
-               ? kNoError
-               : FailedCallError();
+std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
+    std::vector<std::wstring> names;
+    const std::wstring pattern = std::wstring(folder) + L"\\" + prefix + L"*";
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    const std::wstring_view wanted(prefix);
+    do {
+        // The pattern may also match a short name: only the full name counts.
+        const std::wstring_view name(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            name.substr(0, wanted.size()) == wanted) {
+            names.emplace_back(name);
+        }
+    } while (::FindNextFileW(search, &found) != FALSE);
+    ::FindClose(search);
+    return names;
+}
+
+std::uint32_t SystemProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+bool SystemProcessRunning(std::uint32_t id) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
 }
 
 // The system function itself, not the import's jump to it: HandleKeys calls it ten times a
@@ -163,6 +264,7 @@ decltype(Api::getKeyState) SystemGetKeyState() {
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
+const SystemError kFileExists = ERROR_FILE_EXISTS;
 
 ErrorCause CauseOf(SystemError error) {
     switch (error) {
@@ -187,23 +289,37 @@ ErrorCause CauseOf(SystemError error) {
     }
 }
 
+std::wstring WideName(const std::string& name) {
+    if (name.empty()) return {};
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                          length);
+    return wide;
+}
+
 const Api& SystemApi() {
     static const Api api{SystemGetKeyState(),
                          SystemMessageBox,
                          SystemGetProfileString,
                          SystemWriteProfileString,
-                         SystemReadProfileList,
-                         SystemForgetProfile,
                          SystemPathKind,
                          SystemFullPath,
                          SystemSleep,
                          SystemPinOwnModule,
-                         SystemOpenTextFile,
+                         SystemOpenFile,
                          SystemWriteFile,
+                         SystemReadFile,
+                         SystemSeekFile,
+                         SystemEndFileHere,
+                         SystemFileFacts,
                          SystemCloseFile,
                          SystemRemoveFile,
-                         SystemCopyFile,
-                         SystemMoveFile};
+                         SystemMoveFile,
+                         SystemFilesStartingWith,
+                         SystemProcessId,
+                         SystemProcessRunning};
     return api;
 }
 

@@ -4,6 +4,7 @@
 
 #include "src/joined_text.hpp"
 #include "src/platform.hpp"
+#include "src/replaced_file.hpp"
 #include "src/text_file.hpp"
 
 namespace {
@@ -13,7 +14,9 @@ constexpr char kFullLine[] = "Log full: later failures are not logged\n";
 void PluginLog::Begin(std::string path) {
     const std::lock_guard<std::mutex> lock(mutex_);
     path_ = std::move(path);
-    platform::Platform().removeFile(path_.c_str());
+    const std::wstring file = platform::WideName(path_);
+    platform::Platform().removeFile(file.c_str());
+    RemoveLeftoverCopies(file);
 }
 
 bool PluginLog::Start(const std::string& text) {
@@ -60,17 +63,14 @@ std::string PluginLog::Take(const std::string& line) {
 }
 
 bool PluginLog::Write(const std::string& text, bool append) {
-    const platform::Api& api = platform::Platform();
+    const std::wstring file = platform::WideName(path_);
     bool written = false;
     if (append) {
         // A failed line is taken out again by the platform: the earlier lines stay.
-        written = WriteTextFile(path_.c_str(), text, true) == TextFileWrite::kWritten;
+        written = WriteTextFile(file, text, true) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        const std::string whole = JoinedText({path_, ".tmp"});
-        written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
-                  api.moveFile(whole.c_str(), path_.c_str()) == platform::kNoError;
-        if (!written) api.removeFile(whole.c_str());
+        written = ReplaceFileBytes(file, TextFileBytes(text)).error == platform::kNoError;
     }
     if (written) size_ += TextFileSize(text);
     return written;

@@ -51,10 +51,6 @@ struct SettingsLoad {
 // Writes the default file when none exists, then reads the six keys.
 [[nodiscard]] SettingsLoad LoadSettingsFile(const std::string& path);
 
-// Where a write-back prepares the new file before it takes the settings file's place. Never
-// read as the settings; a copy left behind is overwritten by the next write-back.
-std::string SaveCopyPath(const std::string& path);
-
 [[nodiscard]] bool SettingsFileExists(const std::string& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();
@@ -62,6 +58,7 @@ std::string DefaultSettingsText();
 // partial file is left.
 [[nodiscard]] bool WriteDefaultSettingsFile(const std::string& path);
 // All or nothing: afterwards the file at `path` holds the new value and all it held before,
-// or it is as it was and the error of the step that failed is returned.
+// or it is as it was and the error of the step that failed is returned. Through a copy that
+// takes the file's place; in place where no copy can (see SaveValue).
 [[nodiscard]] platform::SystemError SaveEnabled(const std::string& path, bool enabled);
 [[nodiscard]] platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs);

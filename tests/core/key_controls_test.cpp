@@ -1,6 +1,7 @@
 // The key chords' messages and write-backs, with the platform's key state, profile writes and
 // the host's help text replaced: each write-back can be made to fail on purpose.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <set>
 #include <string>
@@ -35,7 +36,15 @@ class KeyControls : public ::testing::Test {
     ChromyxCars cars{ChromyxCars::NotStarted{}};
     std::set<int> down;
     bool writeSucceeds = true;
-    std::vector<std::string> writes;
+    int saves = 0;  // write-backs tried
+    // The CHROMYX values in the settings file.
+    static std::string Saved() {
+        char enable[32] = {};
+        char delay[32] = {};
+        ::GetPrivateProfileStringA("CHROMYX", "ENABLE", "-", enable, 32, ".\\ChromyxCars.ini");
+        ::GetPrivateProfileStringA("CHROMYX", "DELAY", "-", delay, 32, ".\\ChromyxCars.ini");
+        return std::string("ENABLE=") + enable + " DELAY=" + delay;
+    }
     std::vector<std::string> helps;
 
   private:
@@ -44,13 +53,17 @@ class KeyControls : public ::testing::Test {
     static platform::Api TestApi() {
         platform::Api api = platform::ApiOverride::Current();
         api.getKeyState = &KeyState;
-        // The write-back's own write, into its copy of the file; failing as another
-        // program's lock makes it fail.
-        api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const char* file) -> platform::SystemError {
-            Test().writes.push_back(std::string(section) + "/" + key + "=" + value + " " + file);
-            if (!Test().writeSucceeds) return kSharingViolation;
-            return platform::SystemApi().writeProfileString(section, key, value, file);
+        // The write-back's files (not the log's), refused as another program's lock refuses
+        // them.
+        api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                          platform::FileHandle& file) -> platform::SystemError {
+            file = nullptr;
+            if (how == platform::FileOpen::kRead) ++Test().saves;
+            const bool settingsFile = how == platform::FileOpen::kRead ||
+                                      how == platform::FileOpen::kCreateNew ||
+                                      how == platform::FileOpen::kUpdate;
+            if (settingsFile && !Test().writeSucceeds) return kSharingViolation;
+            return platform::SystemApi().openFile(path, how, file);
         };
         return api;
     }
@@ -120,12 +133,21 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
             cars.enabled = c.enabledBefore;
             cars.delayMs = 250;
             writeSucceeds = succeeds;
-            writes.clear();
+            support::WriteWholeFile("ChromyxCars.ini", std::string("[CHROMYX]\r\nENABLE=") +
+                                                           (c.enabledBefore ? "true" : "false") +
+                                                           "\r\nDELAY=250\r\n");
+            const std::string before = Saved();
+            saves = 0;
             helps.clear();
             Press(c.keys);
             EXPECT_EQ(cars.enabled, c.enabledAfter);
             EXPECT_EQ(cars.delayMs, c.delayAfter);
-            EXPECT_EQ(writes, std::vector<std::string>{c.write + " .\\ChromyxCars.ini.tmp"});
+            EXPECT_EQ(saves, 1);
+            const std::string saved =
+                c.write.find("ENABLE") != std::string::npos
+                    ? c.write.substr(8) + " " + before.substr(before.find("DELAY"))
+                    : before.substr(0, before.find(' ')) + " " + c.write.substr(8);
+            EXPECT_EQ(Saved(), succeeds ? saved : before);
             EXPECT_EQ(helps, std::vector<std::string>{succeeds ? c.help : c.notSaved});
         }
     }
@@ -173,13 +195,8 @@ TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
     writeSucceeds = false;
     Press({kIndex, kToggle});
     EXPECT_TRUE(cars.enabled);
-    EXPECT_EQ(writes, (std::vector<std::string>{
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
-                      }));
+    EXPECT_EQ(saves, 5);
+    EXPECT_EQ(Saved(), "ENABLE=false DELAY=250");  // all saved but the last
     EXPECT_EQ(helps, (std::vector<std::string>{
                          "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION",
                          "Color change delay: ~g~300",

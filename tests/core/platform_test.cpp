@@ -45,7 +45,8 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
             ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
         }
 
-        EXPECT_EQ(platform::SystemApi().removeFile(path.c_str()), c.removed) << c.name;
+        EXPECT_EQ(platform::SystemApi().removeFile(platform::WideName(path).c_str()), c.removed)
+            << c.name;
 
         const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(gone, c.made != Made::kFolder && c.made != Made::kFileInUse) << c.name;

@@ -1,0 +1,99 @@
+#include "src/replaced_file.hpp"
+
+#include <atomic>
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+// Names of this length or more (with the terminator) need the form without a limit.
+constexpr std::size_t kOrdinaryPathLimit = 260;
+// A name taken already (a copy left behind by an earlier process of the same id) is skipped.
+constexpr int kNamesTried = 8;
+constexpr wchar_t kCopyEnd[] = L".tmp";
+
+std::atomic<std::uint32_t> copiesMade{0};
+
+std::wstring LongForm(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+    return path;  // not a full path: no other form exists
+}
+
+// The process id in a copy's name after "<name>.", when it is one: "<id>-<count>.tmp".
+bool CopyProcess(std::wstring_view rest, std::uint32_t& processId) {
+    const std::wstring_view end(kCopyEnd);
+    if (rest.size() <= end.size() || rest.substr(rest.size() - end.size()) != end) return false;
+    rest.remove_suffix(end.size());
+    const std::size_t dash = rest.find(L'-');
+    if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == rest.size()) return false;
+    std::uint64_t id = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i == dash) continue;
+        if (rest[i] < L'0' || rest[i] > L'9') return false;
+        if (i < dash) id = id * 10 + static_cast<std::uint64_t>(rest[i] - L'0');
+        if (id > 0xFFFFFFFFU) return false;
+    }
+    processId = static_cast<std::uint32_t>(id);
+    return true;
+}
+
+}  // namespace
+
+std::wstring CopyPathOf(const std::wstring& path, std::uint32_t processId, std::uint32_t count) {
+    std::wstring copy = path;
+    copy.append(L".")
+        .append(std::to_wstring(processId))
+        .append(L"-")
+        .append(std::to_wstring(count))
+        .append(kCopyEnd);
+    return copy.size() < kOrdinaryPathLimit ? copy : LongForm(copy);
+}
+
+Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes) {
+    const platform::Api& api = platform::Platform();
+    platform::FileHandle copy = nullptr;
+    std::wstring copyPath;
+    platform::SystemError error = platform::kNoError;
+    for (int attempt = 0; attempt < kNamesTried; ++attempt) {
+        copyPath = CopyPathOf(path, api.processId(), ++copiesMade);
+        error = api.openFile(copyPath.c_str(), platform::FileOpen::kCreateNew, copy);
+        if (error != platform::kFileExists) break;
+    }
+    if (copy == nullptr) return {error, ReplaceStep::kMakeCopy};
+
+    error = api.writeFile(copy, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    if (error == platform::kNoError) {
+        // A writer can report success and yet leave the file short: what counts is what the
+        // copy holds.
+        std::string written;
+        error = api.readFile(copy, written);
+        if (error == platform::kNoError && written != bytes) error = platform::kNotWrittenWhole;
+    }
+    if (!api.closeFile(copy) && error == platform::kNoError) error = platform::kNotWrittenWhole;
+    ReplaceStep failedAt = ReplaceStep::kWriteCopy;
+    if (error == platform::kNoError) {
+        error = api.moveFile(copyPath.c_str(), path.c_str());
+        if (error == platform::kNoError) return {};
+        failedAt = ReplaceStep::kPlaceCopy;
+    }
+    api.removeFile(copyPath.c_str());
+    return {error, failedAt};
+}
+
+void RemoveLeftoverCopies(const std::wstring& path) {
+    const platform::Api& api = platform::Platform();
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return;
+    const std::wstring prefix = path.substr(slash + 1) + L".";
+    std::wstring folder = path.substr(0, slash);
+    if (path.size() + 2 >= kOrdinaryPathLimit) folder = LongForm(folder);
+    for (const std::wstring& name : api.filesStartingWith(folder.c_str(), prefix.c_str())) {
+        const std::wstring_view rest = std::wstring_view(name).substr(prefix.size());
+        std::uint32_t processId = 0;
+        const bool leftover =
+            rest == L"tmp" || (CopyProcess(rest, processId) && !api.processRunning(processId));
+        if (leftover) api.removeFile((folder + L"\\" + name).c_str());
+    }
+}
