@@ -102,7 +102,7 @@ void RunSaveBench(Results& results) {
             continue;
         }
         ChromyxCars cars{ChromyxCars::NotStarted{}};
-        cars.startup.settingsPath = settings;
+        cars.startup.settingsPath = std::wstring(settings.begin(), settings.end());
         std::vector<double> saveNs;
         std::vector<double> writeNs;
         bool allSaved = true;

@@ -27,6 +27,37 @@ int WINAPI RecordedMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT flags) {
     return IDOK;
 }
 
+// The wide box's text goes into the report in UTF-8.
+std::string Utf8(LPCWSTR text) {
+    if (text == nullptr) return "(null)";
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+    utf8.pop_back();  // the terminator
+    return utf8;
+}
+
+int WINAPI RecordedMessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT flags) {
+    State().messageBoxes.fetch_add(1);
+    TheReport().Line("msgbox %d %s 0x%x %s\t%s", static_cast<int>(State().frame.load()),
+                     ThreadName(), flags, Utf8(caption).c_str(), Utf8(text).c_str());
+    return IDOK;
+}
+
+// Every call of the export jumps to `replacement` instead.
+bool Divert(const char* module, const char* name, const void* replacement) {
+    std::uint8_t* entry = Export(module, name);
+    if (entry == nullptr) return false;
+    std::uint8_t jump[5] = {0xE9};
+    const auto displacement =
+        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(replacement) -
+                                  (reinterpret_cast<std::uintptr_t>(entry) + 5));
+    std::memcpy(jump + 1, &displacement, 4);
+    HostSpace::WriteCode(entry, jump, sizeof jump);
+    return true;
+}
+
 }  // namespace
 
 std::string FailThreadCreation() {
@@ -47,15 +78,11 @@ std::string FailProtectionChanges() {
 }
 
 bool CaptureMessageBoxes() {
-    std::uint8_t* entry = Export("user32.dll", "MessageBoxA");
-    if (entry == nullptr) return false;
-    std::uint8_t jump[5] = {0xE9};
-    const auto displacement =
-        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&RecordedMessageBox) -
-                                  (reinterpret_cast<std::uintptr_t>(entry) + 5));
-    std::memcpy(jump + 1, &displacement, 4);
-    HostSpace::WriteCode(entry, jump, sizeof jump);
-    return true;
+    const bool ansi =
+        Divert("user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordedMessageBox));
+    const bool wide =
+        Divert("user32.dll", "MessageBoxW", reinterpret_cast<const void*>(&RecordedMessageBoxW));
+    return ansi && wide;
 }
 
 }  // namespace simhost

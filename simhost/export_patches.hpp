@@ -13,8 +13,8 @@ std::string FailThreadCreation();
 // Returns the name of the patched function, or an empty string when none was found.
 std::string FailProtectionChanges();
 
-// MessageBoxA records its message in the report and returns IDOK at once: the host runs
-// unattended.
+// MessageBoxA and MessageBoxW record their message in the report (in UTF-8) and return IDOK
+// at once: the host runs unattended.
 bool CaptureMessageBoxes();
 
 }  // namespace simhost

@@ -10,9 +10,9 @@
 namespace {
 
 // The file's full path from the current directory now; the name as it stands when it has none.
-std::string FullPath(const char* name) {
-    std::string full = platform::Platform().fullPath(name);
-    return full.empty() ? std::string(name) : full;
+std::wstring FullPath(const wchar_t* name) {
+    std::wstring full = platform::Platform().fullPath(name);
+    return full.empty() ? std::wstring(name) : full;
 }
 
 }  // namespace

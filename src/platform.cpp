@@ -2,18 +2,61 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
+
+#include "src/wide_text.hpp"
 
 namespace platform {
 namespace {
 
 void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
-    ::MessageBoxA(nullptr, text, caption, flags);
+    ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
+}
+
+// A name or a value for the wide profile calls; null stays null (the calls give it a meaning).
+class WideArgument {
+  public:
+    explicit WideArgument(const char* text) : null_(text == nullptr) {
+        if (text != nullptr) text_ = WidenedAscii(text);
+    }
+    const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
+
+  private:
+    bool null_;
+    std::wstring text_;
+};
+
+// Text the profile calls read, in the ANSI code page as their ANSI forms would give it: at
+// most size - 1 bytes and a terminator in `buffer`; the count of bytes before it.
+std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
+                       std::uint32_t size) {
+    if (size == 0) return 0;
+    std::string ansi;
+    if (length > 0) {
+        const int wideLength = static_cast<int>(length);
+        const int ansiLength =
+            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+        ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
+        if (ansiLength > 0) {
+            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, ansi.data(), ansiLength, nullptr,
+                                  nullptr);
+        }
+    }
+    const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));
+    std::copy_n(ansi.data(), copied, buffer);
+    buffer[copied] = '\0';
+    return copied;
 }
 
 void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, std::uint32_t size, const char* file) {
-    ::GetPrivateProfileStringA(section, key, defaultText, buffer, size, file);
+                            char* buffer, std::uint32_t size, const wchar_t* file) {
+    std::wstring value(std::max<std::uint32_t>(size, 1), L'\0');
+    const DWORD length = ::GetPrivateProfileStringW(
+        WideArgument(section).get(), WideArgument(key).get(), WideArgument(defaultText).get(),
+        value.data(), static_cast<DWORD>(value.size()), file);
+    CopyAnsi(value.data(), std::min<DWORD>(length, static_cast<DWORD>(value.size() - 1)), buffer,
+             size);
 }
 
 // The error of the call just made, never 0 for a call that failed.
@@ -28,21 +71,18 @@ bool IsDiskFull(DWORD error) {
 
 SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
                                      const wchar_t* file) {
-    const std::wstring wideSection = WideName(section);
-    const std::wstring wideKey = WideName(key);
-    const std::wstring wideValue = WideName(value);
     // Some writers report success on a full disk and leave only the error behind.
     ::SetLastError(ERROR_SUCCESS);
-    if (::WritePrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), wideValue.c_str(),
-                                     file) == FALSE) {
+    if (::WritePrivateProfileStringW(WideArgument(section).get(), WideArgument(key).get(),
+                                     WideArgument(value).get(), file) == FALSE) {
         return FailedCallError();
     }
     const DWORD error = ::GetLastError();
     return IsDiskFull(error) ? error : kNoError;
 }
 
-PathKind SystemPathKind(const char* path) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+PathKind SystemPathKind(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
     }
@@ -53,17 +93,17 @@ PathKind SystemPathKind(const char* path) {
                                                                           : PathKind::kUnknown;
 }
 
-std::string SystemFullPath(const char* path) {
-    std::string full(MAX_PATH, '\0');
+std::wstring SystemFullPath(const wchar_t* path) {
+    std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetFullPathNameA(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+            ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) return {};
         if (length < full.size()) {
             full.resize(length);
             return full;
         }
-        full.assign(length, '\0');  // the size it needs, with its terminator
+        full.assign(length, L'\0');  // the size it needs, with its terminator
     }
 }
 
@@ -287,16 +327,6 @@ ErrorCause CauseOf(SystemError error) {
         default:
             return ErrorCause::kOther;
     }
-}
-
-std::wstring WideName(const std::string& name) {
-    if (name.empty()) return {};
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(),
-                          length);
-    return wide;
 }
 
 const Api& SystemApi() {

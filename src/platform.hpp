@@ -50,18 +50,21 @@ struct Api {
     // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
     // key condition of every frame, so no wrapper of ours runs around it.
     std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
+    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
+    // values written are ASCII, and values read come back in the ANSI code page.
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
-                             char* buffer, std::uint32_t size, const char* file);
+                             char* buffer, std::uint32_t size, const wchar_t* file);
     // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
     // when the file may not hold the value, also when the system's writer reports success but
     // could not write the file whole.
     SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
                                       const wchar_t* file);
     // Missing: no such file or no such directory; unknown: it may be there (no right to look).
-    PathKind (*pathKind)(const char* path);
+    PathKind (*pathKind)(const wchar_t* path);
     // The full path of `path` from the current directory now; empty when it has none.
-    std::string (*fullPath)(const char* path);
+    std::wstring (*fullPath)(const wchar_t* path);
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
@@ -90,9 +93,6 @@ struct Api {
     // False when no process has this id any more; true also when one may (no right to look).
     bool (*processRunning)(std::uint32_t id);
 };
-
-// A name in the ANSI code page as the system's wide calls take it.
-std::wstring WideName(const std::string& name);
 
 // The system's functions.
 const Api& SystemApi();

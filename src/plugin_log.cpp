@@ -11,12 +11,11 @@ namespace {
 constexpr char kFullLine[] = "Log full: later failures are not logged\n";
 }
 
-void PluginLog::Begin(std::string path) {
+void PluginLog::Begin(std::wstring path) {
     const std::lock_guard<std::mutex> lock(mutex_);
     path_ = std::move(path);
-    const std::wstring file = platform::WideName(path_);
-    platform::Platform().removeFile(file.c_str());
-    RemoveLeftoverCopies(file);
+    platform::Platform().removeFile(path_.c_str());
+    RemoveLeftoverCopies(path_);
 }
 
 bool PluginLog::Start(const std::string& text) {
@@ -63,14 +62,13 @@ std::string PluginLog::Take(const std::string& line) {
 }
 
 bool PluginLog::Write(const std::string& text, bool append) {
-    const std::wstring file = platform::WideName(path_);
     bool written = false;
     if (append) {
         // A failed line is taken out again by the platform: the earlier lines stay.
-        written = WriteTextFile(file, text, true) == TextFileWrite::kWritten;
+        written = WriteTextFile(path_, text, true) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        written = ReplaceFileBytes(file, TextFileBytes(text)).error == platform::kNoError;
+        written = ReplaceFileBytes(path_, TextFileBytes(text)).error == platform::kNoError;
     }
     if (written) size_ += TextFileSize(text);
     return written;

@@ -9,7 +9,7 @@
 // written is given up on quietly: the plugin works on as if it had none. The log a player
 // finds is this start's, whole, or none: the previous one goes at the load, and the new one
 // appears in one step once it is written whole.
-constexpr char kLogPath[] = ".\\ChromyxCars.log";
+constexpr wchar_t kLogPath[] = L".\\ChromyxCars.log";
 // The file stays below this many bytes.
 constexpr std::size_t kLogSizeLimit = 4096;
 
@@ -19,8 +19,8 @@ class PluginLog {
   public:
     // The log of this start goes to `path` (a full path, fixed at the load); the previous
     // start's log is removed at once, so that a host that ends before Start keeps none.
-    void Begin(std::string path);
-    const std::string& path() const { return path_; }
+    void Begin(std::wstring path);
+    const std::wstring& path() const { return path_; }
 
     // Replaces the file with `text` ("\n"-ended lines) and any lines added before it: one
     // open, one write, one close.
@@ -37,7 +37,7 @@ class PluginLog {
     [[nodiscard]] bool Write(const std::string& text, bool append);
 
     mutable std::mutex mutex_;
-    std::string path_ = kLogPath;
+    std::wstring path_ = kLogPath;
     bool started_ = false;
     std::string pending_;  // lines added before Start
     bool writable_ = false;

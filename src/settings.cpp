@@ -11,6 +11,7 @@
 #include "src/profile_edit.hpp"
 #include "src/replaced_file.hpp"
 #include "src/text_file.hpp"
+#include "src/wide_text.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct ValueBuffer {
     char text[kValueBufferSize];
 };
 
-ValueBuffer ReadValue(const std::string& path, const char* section, const char* key,
+ValueBuffer ReadValue(const std::wstring& path, const char* section, const char* key,
                       const char* defaultText) {
     ValueBuffer value{};
     platform::Platform().getProfileString(section, key, defaultText, value.text, kValueBufferSize,
@@ -47,7 +48,7 @@ std::int32_t DefaultOf(const IntSetting& setting) {
     return kDefaultSettings.*setting.field;
 }
 
-bool ReadEnabled(const std::string& path, std::vector<ReplacedValue>& replaced) {
+bool ReadEnabled(const std::wstring& path, std::vector<ReplacedValue>& replaced) {
     const ValueBuffer value =
         ReadValue(path, kEnableKey.section, kEnableKey.name, EnabledText(kDefaultSettings.enabled));
     if (std::strcmp(value.text, kEnabledText) == 0) return true;
@@ -63,7 +64,7 @@ ReplacedValue::Why WhyReplaced(DecimalPrefix::Kind kind) {
     return ReplacedValue::Why::kUnusable;
 }
 
-std::int32_t ReadIntSetting(const std::string& path, const IntSetting& setting,
+std::int32_t ReadIntSetting(const std::wstring& path, const IntSetting& setting,
                             SettingsLoad& load) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
@@ -115,13 +116,12 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
 
 // The file's text is not one the plugin's own edit can read (UTF-16): the system's profile
 // writer, in place, then the value read back.
-[[nodiscard]] platform::SystemError WriteThroughProfile(const std::string& path,
-                                                        const std::wstring& file,
+[[nodiscard]] platform::SystemError WriteThroughProfile(const std::wstring& file,
                                                         const SettingKey& key, const char* value) {
     platform::SystemError error =
         platform::Platform().writeProfileString(key.section, key.name, value, file.c_str());
     if (error == platform::kNoError &&
-        std::strcmp(ReadValue(path, key.section, key.name, "").text, value) != 0) {
+        std::strcmp(ReadValue(file, key.section, key.name, "").text, value) != 0) {
         error = platform::kNotWrittenWhole;
     }
     return error;
@@ -130,8 +130,8 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
 // The value written into the file itself, where no copy can take the file's place: only the
 // bytes from the first change on are written, read back, and put back as they were when the
 // file does not hold what it should.
-[[nodiscard]] platform::SystemError WriteInPlace(const std::string& path, const std::wstring& file,
-                                                 const SettingKey& key, const char* value) {
+[[nodiscard]] platform::SystemError WriteInPlace(const std::wstring& file, const SettingKey& key,
+                                                 const char* value) {
     const platform::Api& api = platform::Platform();
     platform::FileHandle handle = nullptr;
     platform::SystemError error = api.openFile(file.c_str(), platform::FileOpen::kUpdate, handle);
@@ -143,7 +143,7 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
         after = WithProfileValue(before, key.section, key.name, value);
         if (!after) {
             api.closeFile(handle);
-            return WriteThroughProfile(path, file, key, value);
+            return WriteThroughProfile(file, key, value);
         }
     }
     if (error != platform::kNoError || *after == before) {
@@ -184,36 +184,34 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
 // The value goes into a copy of the file, which takes the file's place only once it is
 // known to be whole: the file is never left cut or empty, whatever fails on the way. A link
 // leads the copy beside the file it links to, which the copy then replaces.
-[[nodiscard]] platform::SystemError SaveValue(const std::string& path, const SettingKey& key,
+[[nodiscard]] platform::SystemError SaveValue(const std::wstring& file, const SettingKey& key,
                                               const char* value) {
-    const std::wstring file = platform::WideName(path);
     const FileRead read = ReadFileAndFacts(file);
     if (read.error != platform::kNoError) {
-        const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
+        const platform::PathKind kind = platform::Platform().pathKind(file.c_str());
         if (kind == platform::PathKind::kFolder) return platform::kIsAFolder;
         if (kind != platform::PathKind::kMissing) return read.error;
         // No file (any more): one holding the value alone, as the system's writer would make.
     }
     const std::optional<std::string> after =
         WithProfileValue(read.bytes, key.section, key.name, value);
-    if (!after) return WriteThroughProfile(path, file, key, value);
+    if (!after) return WriteThroughProfile(file, key, value);
     if (read.error == platform::kNoError && *after == read.bytes) return platform::kNoError;
     // A file with more than one name would lose the others to a copy: its bytes change
     // where they are.
-    if (read.facts.links > 1) return WriteInPlace(path, file, key, value);
+    if (read.facts.links > 1) return WriteInPlace(file, key, value);
     const std::wstring& target = read.facts.finalPath.empty() ? file : read.facts.finalPath;
     const Replacement replacement = ReplaceFileBytes(target, *after);
     if (replacement.error == platform::kNoError) return platform::kNoError;
     if (read.error == platform::kNoError && WritesInPlaceAfter(replacement)) {
-        return WriteInPlace(path, target, key, value);
+        return WriteInPlace(target, key, value);
     }
     return replacement.error;
 }
 
 // Copies that saves of earlier processes left behind, beside the file and beside the file it
 // links to.
-void RemoveSaveLeftovers(const std::string& path) {
-    const std::wstring file = platform::WideName(path);
+void RemoveSaveLeftovers(const std::wstring& file) {
     RemoveLeftoverCopies(file);
     const FileRead read = ReadFileAndFacts(file, false);
     if (!read.facts.finalPath.empty() && read.facts.finalPath != file) {
@@ -223,7 +221,7 @@ void RemoveSaveLeftovers(const std::string& path) {
 
 }  // namespace
 
-SettingsLoad LoadSettingsFile(const std::string& path) {
+SettingsLoad LoadSettingsFile(const std::wstring& path) {
     SettingsLoad load;
     const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
     if (kind == platform::PathKind::kFolder) {
@@ -242,7 +240,7 @@ SettingsLoad LoadSettingsFile(const std::string& path) {
     return load;
 }
 
-bool SettingsFileExists(const std::string& path) {
+bool SettingsFileExists(const std::wstring& path) {
     return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
 }
 
@@ -275,23 +273,23 @@ std::string DefaultSettingsText() {
     return text;
 }
 
-bool WriteDefaultSettingsFile(const std::string& path) {
-    const TextFileWrite result = WriteTextFile(platform::WideName(path), DefaultSettingsText());
+bool WriteDefaultSettingsFile(const std::wstring& path) {
+    const TextFileWrite result = WriteTextFile(path, DefaultSettingsText());
     if (result == TextFileWrite::kWritten) return true;
     // A partial file would be read as the player's own and never be completed: remove it,
     // so that the next start tries again.
     if (result == TextFileWrite::kFailed) {
-        platform::Platform().removeFile(platform::WideName(path).c_str());
+        platform::Platform().removeFile(path.c_str());
     }
-    const std::string message = JoinedText({"Failed to create INI file: ", path});
+    const std::string message = JoinedText({"Failed to create INI file: ", Utf8Text(path)});
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;
 }
 
-platform::SystemError SaveEnabled(const std::string& path, bool enabled) {
+platform::SystemError SaveEnabled(const std::wstring& path, bool enabled) {
     return SaveValue(path, kEnableKey, EnabledText(enabled));
 }
 
-platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs) {
+platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs) {
     return SaveValue(path, kDelayKey, ToDecimalText(delayMs).c_str());
 }

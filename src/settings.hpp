@@ -11,7 +11,7 @@
 // The settings file: created with defaults when missing, read once at start, and the two
 // keys the player can change in game written back. The load turns this name into a full path
 // from the current directory of that moment; every later read and write uses that path.
-constexpr char kSettingsPath[] = ".\\ChromyxCars.ini";
+constexpr wchar_t kSettingsPath[] = L".\\ChromyxCars.ini";
 
 // What the start found of the settings file.
 enum class SettingsFileState {
@@ -49,16 +49,16 @@ struct SettingsLoad {
 };
 
 // Writes the default file when none exists, then reads the six keys.
-[[nodiscard]] SettingsLoad LoadSettingsFile(const std::string& path);
+[[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
-[[nodiscard]] bool SettingsFileExists(const std::string& path);
+[[nodiscard]] bool SettingsFileExists(const std::wstring& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();
 // True when the whole default file was written; otherwise the player saw an error box and no
 // partial file is left.
-[[nodiscard]] bool WriteDefaultSettingsFile(const std::string& path);
+[[nodiscard]] bool WriteDefaultSettingsFile(const std::wstring& path);
 // All or nothing: afterwards the file at `path` holds the new value and all it held before,
 // or it is as it was and the error of the step that failed is returned. Through a copy that
 // takes the file's place; in place where no copy can (see SaveValue).
-[[nodiscard]] platform::SystemError SaveEnabled(const std::string& path, bool enabled);
-[[nodiscard]] platform::SystemError SaveDelay(const std::string& path, std::int32_t delayMs);
+[[nodiscard]] platform::SystemError SaveEnabled(const std::wstring& path, bool enabled);
+[[nodiscard]] platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs);

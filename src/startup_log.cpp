@@ -10,6 +10,7 @@
 #include "src/key_notes.hpp"
 #include "src/plugin_log.hpp"
 #include "src/startup_verdict.hpp"
+#include "src/wide_text.hpp"
 
 namespace {
 
@@ -121,8 +122,7 @@ std::string StartupLogText(const StartupFacts& facts) {
 
     AppendText(text, {"Call site ", HexAddress(game::kTickCallSiteAddress), ": ",
                       CallSiteText(facts.callSite), "\nSettings file ",
-                      facts.settingsPath.empty() ? std::string_view(kSettingsPath)
-                                                 : std::string_view(facts.settingsPath),
+                      Utf8Text(facts.settingsPath.empty() ? kSettingsPath : facts.settingsPath),
                       ": ", SettingsFileText(facts.settingsFile), "\nValues in force: ",
                       kEnableKey.name, "=", EnabledText(facts.values.enabled)});
     for (const IntSetting& setting : kIntSettings) {
@@ -140,10 +140,8 @@ std::string StartupLogText(const StartupFacts& facts) {
     }
     for (const std::string& note : KeyNotes(facts.values)) AppendText(text, {note, "\n"});
 
-    AppendText(
-        text, {"Colour worker: ", WorkerText(facts), "\nThis log: ",
-               facts.logPath.empty() ? std::string_view(kLogPath) : std::string_view(facts.logPath),
-               "\n"});
+    AppendText(text, {"Colour worker: ", WorkerText(facts), "\nThis log: ",
+                      Utf8Text(facts.logPath.empty() ? kLogPath : facts.logPath), "\n"});
     return text;
 }
 

@@ -17,9 +17,9 @@ struct StartupFacts {
     // The hook layer's outcome of diverting the host's frame call.
     injector::attach_outcome callSite = injector::attach_outcome::not_tried;
     SettingsFileState settingsFile = SettingsFileState::kFound;
-    std::string settingsPath;  // full path
-    std::string logPath;       // full path
-    SettingsValues values;     // in force
+    std::wstring settingsPath;  // full path
+    std::wstring logPath;       // full path
+    SettingsValues values;      // in force
     std::vector<ReplacedValue> replaced;
     std::vector<PartlyReadValue> partlyRead;
     bool workerStarted = false;

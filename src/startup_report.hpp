@@ -10,8 +10,8 @@
 struct StartupReport {
     // Full paths, fixed at the load from the current directory of that moment: the host may
     // change its current directory afterwards. The chords write the settings file here.
-    std::string settingsPath = kSettingsPath;
-    std::string logPath = kLogPath;
+    std::wstring settingsPath = kSettingsPath;
+    std::wstring logPath = kLogPath;
     SettingsLoad settingsLoad;  // what the load found and put in force
     // The worker could not start: nothing cycles the colours in this process. Set on the
     // loader's thread, read on the host's.

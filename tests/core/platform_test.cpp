@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/wide_text.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
             ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
         }
 
-        EXPECT_EQ(platform::SystemApi().removeFile(platform::WideName(path).c_str()), c.removed)
+        EXPECT_EQ(platform::SystemApi().removeFile(WidenedAscii(path).c_str()), c.removed)
             << c.name;
 
         const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;

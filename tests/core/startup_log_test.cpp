@@ -25,8 +25,8 @@ StartupFacts ServedFacts() {
     facts.buildServed = true;
     facts.callSite = injector::attach_outcome::attached;
     facts.workerStarted = true;
-    facts.settingsPath = "C:\\Games\\Host\\ChromyxCars.ini";
-    facts.logPath = "C:\\Games\\Host\\ChromyxCars.log";
+    facts.settingsPath = L"C:\\Games\\Host\\ChromyxCars.ini";
+    facts.logPath = L"C:\\Games\\Host\\ChromyxCars.log";
     return facts;
 }
 

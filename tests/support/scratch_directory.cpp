@@ -63,8 +63,9 @@ ScratchDirectory& ScratchDirectory::operator=(ScratchDirectory&& other) noexcept
     return *this;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+namespace {
+
+std::optional<std::string> ReadAll(std::FILE* in) {
     if (in == nullptr) return std::nullopt;
     std::string bytes;
     char chunk[4096];
@@ -77,11 +78,28 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+bool WriteAll(std::FILE* out, const std::string& bytes) {
     if (out == nullptr) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    return ReadAll(std::fopen(path.c_str(), "rb"));
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    return WriteAll(std::fopen(path.c_str(), "wb"), bytes);
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+    return ReadAll(::_wfopen(path.c_str(), L"rb"));
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    return WriteAll(::_wfopen(path.c_str(), L"wb"), bytes);
 }
 
 std::string WindowsPath(const std::string& linuxPath) {

@@ -31,6 +31,9 @@ class ScratchDirectory {
 // it cannot be written.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// The same, named as the system names files, in UTF-16.
+std::optional<std::string> ReadWholeFile(const std::wstring& path);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
 
 // A Linux path as Wine sees it (Z: is the Linux root).
 std::string WindowsPath(const std::string& linuxPath);
