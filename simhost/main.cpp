@@ -234,13 +234,15 @@ struct Host {
           world(options, PoolPointer(space)),
           keys(options.keys),
           demo(options, world, keys),
-          iniLock(options.iniLocks) {}
+          iniLock(options.iniLocks, false),
+          iniHold(options.iniHolds, true) {}
 
     HostCode code;
     VehicleWorld world;
     const KeyboardScript keys;
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
+    IniLock iniHold;
     HMODULE plugin = nullptr;
 };
 
@@ -298,6 +300,7 @@ LoopEnd RunFrames(const Options& options, Host& host) {
         if (LoopOver(options, frame, end.startMicros)) break;
         if (!host.demo.BeforeFrame(frame)) break;
         host.iniLock.BeforeFrame(frame);
+        host.iniHold.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);

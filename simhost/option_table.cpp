@@ -115,6 +115,11 @@ const std::vector<OptionSpec>& OptionTable() {
         // write it.
         {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
+        // As a scanner or a sync client might: the file can be written, but nothing can take
+        // its place while it is held.
+        {"--hold-ini", "F1-F2",
+         "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
+         Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
         // NAME has no folder, its case does not matter and a trailing * matches any rest
         // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
         // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever

@@ -67,6 +67,7 @@ struct Options {
     std::string failProtect;  // empty, "load" or "exit"
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
+    std::vector<FrameRange> iniHolds;
     DiskFull diskFull;
     std::string cwdAfterLoad;
     std::string waitFor;
