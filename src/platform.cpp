@@ -176,7 +176,8 @@ SystemError SystemReadFile(FileHandle file, std::string& bytes) {
     bytes.clear();
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file, &size) == FALSE) return FailedCallError();
-    if (size.QuadPart > 0x7FFFFFFF) return ERROR_FILE_TOO_LARGE;
+    constexpr LONGLONG kLargestRead = 0x7FFFFFFF;  // what one string of ours holds here
+    if (size.QuadPart > kLargestRead) return ERROR_FILE_TOO_LARGE;
     if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
         return FailedCallError();
     }

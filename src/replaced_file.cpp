@@ -12,7 +12,11 @@ constexpr std::size_t kOrdinaryPathLimit = 260;
 constexpr int kNamesTried = 8;
 constexpr wchar_t kCopyEnd[] = L".tmp";
 
-std::atomic<std::uint32_t> copiesMade{0};
+// Copies made by this process: the second part of each copy's name.
+std::uint32_t NextCopyCount() {
+    static std::atomic<std::uint32_t> made{0};
+    return ++made;
+}
 
 std::wstring LongForm(const std::wstring& path) {
     if (path.rfind(L"\\\\?\\", 0) == 0) return path;
@@ -28,12 +32,14 @@ bool CopyProcess(std::wstring_view rest, std::uint32_t& processId) {
     rest.remove_suffix(end.size());
     const std::size_t dash = rest.find(L'-');
     if (dash == 0 || dash == std::wstring_view::npos || dash + 1 == rest.size()) return false;
+    constexpr std::uint64_t kBase = 10;
+    constexpr std::uint64_t kLargestId = 0xFFFFFFFFU;
     std::uint64_t id = 0;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (i == dash) continue;
         if (rest[i] < L'0' || rest[i] > L'9') return false;
-        if (i < dash) id = id * 10 + static_cast<std::uint64_t>(rest[i] - L'0');
-        if (id > 0xFFFFFFFFU) return false;
+        if (i < dash) id = id * kBase + static_cast<std::uint64_t>(rest[i] - L'0');
+        if (id > kLargestId) return false;
     }
     processId = static_cast<std::uint32_t>(id);
     return true;
@@ -57,7 +63,7 @@ Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes) {
     std::wstring copyPath;
     platform::SystemError error = platform::kNoError;
     for (int attempt = 0; attempt < kNamesTried; ++attempt) {
-        copyPath = CopyPathOf(path, api.processId(), ++copiesMade);
+        copyPath = CopyPathOf(path, api.processId(), NextCopyCount());
         error = api.openFile(copyPath.c_str(), platform::FileOpen::kCreateNew, copy);
         if (error != platform::kFileExists) break;
     }
@@ -94,6 +100,9 @@ void RemoveLeftoverCopies(const std::wstring& path) {
         std::uint32_t processId = 0;
         const bool leftover =
             rest == L"tmp" || (CopyProcess(rest, processId) && !api.processRunning(processId));
-        if (leftover) api.removeFile((folder + L"\\" + name).c_str());
+        if (!leftover) continue;
+        std::wstring copy = folder;
+        copy.append(L"\\").append(name);
+        api.removeFile(copy.c_str());
     }
 }

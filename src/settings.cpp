@@ -95,10 +95,12 @@ struct FileRead {
 // fits in it.
 std::wstring OrdinaryForm(const std::wstring& path) {
     constexpr std::size_t kOrdinaryPathLimit = 260;
-    const bool prefixed = path.rfind(L"\\\\?\\", 0) == 0;
-    if (!prefixed || path.size() - 4 >= kOrdinaryPathLimit) return path;
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
-    return path.substr(4);
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
+    const bool prefixed = path.rfind(kLong, 0) == 0;
+    if (!prefixed || path.size() - kLong.size() >= kOrdinaryPathLimit) return path;
+    if (path.rfind(kLongUnc, 0) == 0) return L"\\\\" + path.substr(kLongUnc.size());
+    return path.substr(kLong.size());
 }
 
 FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
