@@ -211,9 +211,14 @@ SystemError SystemEndFileHere(FileHandle file) {
 }
 
 SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (::GetFileInformationByHandle(file, &information) == FALSE) return FailedCallError();
-    facts.links = information.nNumberOfLinks;
+    // The standard information only: the whole of GetFileInformationByHandle asks the volume
+    // too, at twenty times the cost under Wine.
+    FILE_STANDARD_INFO information{};
+    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &information,
+                                       sizeof information) == FALSE) {
+        return FailedCallError();
+    }
+    facts.links = information.NumberOfLinks;
     facts.finalPath.assign(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
