@@ -11,6 +11,7 @@ constexpr std::size_t kOrdinaryPathLimit = 260;
 // A name taken already (a copy left behind by an earlier process of the same id) is skipped.
 constexpr int kNamesTried = 8;
 constexpr wchar_t kCopyEnd[] = L".tmp";
+constexpr std::size_t kLongestDecimal = 10;  // digits of the largest 32-bit number
 
 // Copies made by this process: the second part of each copy's name.
 std::uint32_t NextCopyCount() {
@@ -45,15 +46,28 @@ bool CopyProcess(std::wstring_view rest, std::uint32_t& processId) {
     return true;
 }
 
+// The number's decimal digits; not through the runtime's formatting, whose wide form would
+// add its whole printf to the plugin.
+void AppendDecimal(std::wstring& text, std::uint32_t number) {
+    constexpr std::uint32_t kBase = 10;
+    wchar_t digits[kLongestDecimal];
+    std::size_t start = kLongestDecimal;
+    do {
+        digits[--start] = static_cast<wchar_t>(L'0' + number % kBase);
+        number /= kBase;
+    } while (number != 0);
+    text.append(digits + start, kLongestDecimal - start);
+}
+
 }  // namespace
 
 std::wstring CopyPathOf(const std::wstring& path, std::uint32_t processId, std::uint32_t count) {
     std::wstring copy = path;
-    copy.append(L".")
-        .append(std::to_wstring(processId))
-        .append(L"-")
-        .append(std::to_wstring(count))
-        .append(kCopyEnd);
+    copy += L'.';
+    AppendDecimal(copy, processId);
+    copy += L'-';
+    AppendDecimal(copy, count);
+    copy += kCopyEnd;
     return copy.size() < kOrdinaryPathLimit ? copy : LongForm(copy);
 }
 
