@@ -42,7 +42,10 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
         false);
     if (!started) {
         startup.cyclingUnavailable = true;
-        contained([this] { static_cast<void>(log.Start(startup.Compose())); });
+        contained([this] {
+            RemoveSaveLeftovers(startup.settingsPath);
+            static_cast<void>(log.Start(startup.Compose()));
+        });
     }
 }
 

@@ -214,8 +214,8 @@ SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
     // The standard information only: the whole of GetFileInformationByHandle asks the volume
     // too, at twenty times the cost under Wine.
     FILE_STANDARD_INFO information{};
-    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &information,
-                                       sizeof information) == FALSE) {
+    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information) ==
+        FALSE) {
         return FailedCallError();
     }
     facts.links = information.NumberOfLinks;

@@ -15,11 +15,11 @@ void PluginLog::Begin(std::wstring path) {
     const std::lock_guard<std::mutex> lock(mutex_);
     path_ = std::move(path);
     platform::Platform().removeFile(path_.c_str());
-    RemoveLeftoverCopies(path_);
 }
 
 bool PluginLog::Start(const std::string& text) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    RemoveLeftoverCopies(path_);  // of starts that ended before their log took its place
     std::string whole = JoinedText({text, pending_});
     pending_.clear();
     if (TextFileSize(whole) >= kLogSizeLimit) {

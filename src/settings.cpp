@@ -211,16 +211,6 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
     return replacement.error;
 }
 
-// Copies that saves of earlier processes left behind, beside the file and beside the file it
-// links to.
-void RemoveSaveLeftovers(const std::wstring& file) {
-    RemoveLeftoverCopies(file);
-    const FileRead read = ReadFileAndFacts(file, false);
-    if (!read.facts.finalPath.empty() && read.facts.finalPath != file) {
-        RemoveLeftoverCopies(read.facts.finalPath);
-    }
-}
-
 }  // namespace
 
 SettingsLoad LoadSettingsFile(const std::wstring& path) {
@@ -232,14 +222,20 @@ SettingsLoad LoadSettingsFile(const std::wstring& path) {
     } else if (kind == platform::PathKind::kMissing) {
         load.file = WriteDefaultSettingsFile(path) ? SettingsFileState::kWrittenFresh
                                                    : SettingsFileState::kNotWritten;
-    } else {
-        RemoveSaveLeftovers(path);
     }
     load.values.enabled = ReadEnabled(path, load.replaced);
     for (const IntSetting& setting : kIntSettings) {
         load.values.*setting.field = ReadIntSetting(path, setting, load);
     }
     return load;
+}
+
+void RemoveSaveLeftovers(const std::wstring& file) {
+    RemoveLeftoverCopies(file);
+    const FileRead read = ReadFileAndFacts(file, false);
+    if (!read.facts.finalPath.empty() && read.facts.finalPath != file) {
+        RemoveLeftoverCopies(read.facts.finalPath);
+    }
 }
 
 bool SettingsFileExists(const std::wstring& path) {

@@ -51,6 +51,11 @@ struct SettingsLoad {
 // Writes the default file when none exists, then reads the six keys.
 [[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
+// Removes the copies that saves of processes no longer running left behind (the game ended
+// between a save's write and its move), beside the file and beside the file it links to.
+// Never on the loader's thread: it looks through the folder.
+void RemoveSaveLeftovers(const std::wstring& path);
+
 [[nodiscard]] bool SettingsFileExists(const std::wstring& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();

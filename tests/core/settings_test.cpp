@@ -501,9 +501,9 @@ TEST_F(SettingsWriteBack, AFileWithTwoNamesIsWrittenInPlace) {
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nENABLE=true\r\n");
 }
 
-// Copies left by processes that ended before their move are removed at the next load, with
-// the copy of earlier versions; a running process's copy and other files stay.
-TEST_F(SettingsWriteBack, TheLoadRemovesCopiesLeftBehindAndNothingElse) {
+// Copies left by processes that ended before their move are removed (by the next start's
+// worker), with the copy of earlier versions; a running process's copy and other files stay.
+TEST_F(SettingsWriteBack, CopiesLeftBehindAreRemovedAndNothingElse) {
     WriteWholeFile("ChromyxCars.ini", "[CHROMYX]\r\nENABLE=true\r\n");
     const std::string running =
         "ChromyxCars.ini." + std::to_string(::GetCurrentProcessId()) + "-1.tmp";
@@ -515,10 +515,29 @@ TEST_F(SettingsWriteBack, TheLoadRemovesCopiesLeftBehindAndNothingElse) {
     for (const std::string& name : kept)
         WriteWholeFile(name, name == "ChromyxCars.ini" ? ReadWholeFile(name).value_or("") : "x");
     for (const std::string& name : removed) WriteWholeFile(name, "[CHROMYX]\r\nENABLE=false\r\n");
-    EXPECT_TRUE(LoadSettingsFile(kSettingsPath).values.enabled);
+    RemoveSaveLeftovers(kSettingsPath);
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesHere(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A file saved as UTF-16 by an editor: the plugin's own edit cannot read it byte by byte, so
+// the system's profile writer sets the value in place, and it reads back.
+TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
+    const TempCurrentDirectory dir;
+    const std::wstring text = L"\xFEFF[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
+    const std::string bytes(reinterpret_cast<const char*>(text.data()),
+                            text.size() * sizeof(wchar_t));
+    ASSERT_TRUE(WriteWholeFile("ChromyxCars.ini", bytes));
+    EXPECT_EQ(SaveDelay(kSettingsPath, 300), platform::kNoError);
+    char delay[32] = {};
+    ::GetPrivateProfileStringA("CHROMYX", "DELAY", "", delay, sizeof delay, ".\\ChromyxCars.ini");
+    EXPECT_STREQ(delay, "300");
+    EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
 }
 
 }  // namespace
