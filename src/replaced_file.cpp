@@ -1,6 +1,8 @@
 #include "src/replaced_file.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cwctype>
 #include <vector>
 
@@ -11,7 +13,6 @@ constexpr std::size_t kOrdinaryPathLimit = 260;
 // A name taken already (a copy left behind by an earlier process of the same id) is skipped.
 constexpr int kNamesTried = 8;
 constexpr wchar_t kCopyEnd[] = L".tmp";
-constexpr std::size_t kLongestDecimal = 10;  // digits of the largest 32-bit number
 
 // Copies made by this process: the second part of each copy's name.
 std::uint32_t NextCopyCount() {
@@ -50,13 +51,12 @@ bool CopyProcess(std::wstring_view rest, std::uint32_t& processId) {
 // add its whole printf to the plugin.
 void AppendDecimal(std::wstring& text, std::uint32_t number) {
     constexpr std::uint32_t kBase = 10;
-    wchar_t digits[kLongestDecimal];
-    std::size_t start = kLongestDecimal;
+    const std::size_t start = text.size();
     do {
-        digits[--start] = static_cast<wchar_t>(L'0' + number % kBase);
+        text += static_cast<wchar_t>(L'0' + number % kBase);
         number /= kBase;
     } while (number != 0);
-    text.append(digits + start, kLongestDecimal - start);
+    std::reverse(text.begin() + static_cast<std::ptrdiff_t>(start), text.end());
 }
 
 }  // namespace
