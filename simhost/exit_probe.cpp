@@ -8,6 +8,7 @@ namespace {
 
 char reportPath[MAX_PATH * 4];
 const std::uint8_t* callSite = nullptr;
+void* volatile closeAtThreadStart = nullptr;
 
 void AppendSiteLine() {
     if (callSite == nullptr || reportPath[0] == '\0') return;
@@ -38,7 +39,15 @@ extern "C" __declspec(dllexport) void SimExitProbeArm(const char* path, const st
     callSite = site;
 }
 
+extern "C" __declspec(dllexport) void SimExitProbeCloseAtThreadStart(void* handle) {
+    InterlockedExchangePointer(&closeAtThreadStart, handle);
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID processEnds) {
+    if (reason == DLL_THREAD_ATTACH) {
+        void* const handle = InterlockedExchangePointer(&closeAtThreadStart, nullptr);
+        if (handle != nullptr) CloseHandle(handle);
+    }
     // Only at process exit: the plugin has been detached and destroyed by then.
     if (reason == DLL_PROCESS_DETACH && processEnds != nullptr) AppendSiteLine();
     return TRUE;

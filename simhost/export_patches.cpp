@@ -77,6 +77,14 @@ std::string FailProtectionChanges() {
     return "VirtualProtect";
 }
 
+std::string FailFullPaths() {
+    std::uint8_t* entry = Export("kernel32.dll", "GetFullPathNameW");
+    if (entry == nullptr) return {};
+    const std::uint8_t failing[] = {0x31, 0xC0, 0xC2, 0x10, 0x00};  // xor eax, eax; ret 16
+    HostSpace::WriteCode(entry, failing, sizeof failing);
+    return "GetFullPathNameW";
+}
+
 bool CaptureMessageBoxes() {
     const bool ansi =
         Divert("user32.dll", "MessageBoxA", reinterpret_cast<const void*>(&RecordedMessageBox));

@@ -13,6 +13,10 @@ std::string FailThreadCreation();
 // Returns the name of the patched function, or an empty string when none was found.
 std::string FailProtectionChanges();
 
+// GetFullPathNameW fails from now on (returns 0), as for a name the system cannot resolve.
+// Returns the name of the patched function, or an empty string when none was found.
+std::string FailFullPaths();
+
 // MessageBoxA and MessageBoxW record their message in the report (in UTF-8) and return IDOK
 // at once: the host runs unattended.
 bool CaptureMessageBoxes();

@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "simhost/build_signature.hpp"
 #include "simhost/call_target.hpp"
@@ -24,6 +27,7 @@
 #include "simhost/host_state.hpp"
 #include "simhost/ini_lock.hpp"
 #include "simhost/keyboard_script.hpp"
+#include "simhost/log_hold.hpp"
 #include "simhost/options.hpp"
 #include "simhost/report.hpp"
 #include "simhost/second_thread.hpp"
@@ -63,8 +67,9 @@ void RecordSite(const char* when, const std::uint8_t* site, HMODULE plugin) {
                      site[3], site[4], target);
 }
 
-void ArmExitProbe(const Options& options, const std::uint8_t* site) {
-    if (options.exitProbePath == "none") return;
+// The probe's CloseAtThreadStart, or null without a probe.
+SimExitProbeCloseAtThreadStartFn ArmExitProbe(const Options& options, const std::uint8_t* site) {
+    if (options.exitProbePath == "none") return nullptr;
     const std::string path = options.exitProbePath.empty()
                                  ? ExeDirectory() + "simhost_exitprobe.dll"
                                  : options.exitProbePath;
@@ -74,9 +79,11 @@ void ArmExitProbe(const Options& options, const std::uint8_t* site) {
                                             GetProcAddress(probe, kExitProbeArmName)));
     if (arm == nullptr) {
         TheReport().Line("exit_probe missing %s", path.c_str());
-        return;
+        return nullptr;
     }
     arm(options.reportPath.c_str(), site);
+    return reinterpret_cast<SimExitProbeCloseAtThreadStartFn>(
+        reinterpret_cast<void*>(GetProcAddress(probe, kExitProbeCloseAtThreadStartName)));
 }
 
 void ForceProtectionFailure() {
@@ -84,19 +91,30 @@ void ForceProtectionFailure() {
     TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
 }
 
-HMODULE LoadPlugin(const Options& options) {
-    if (!options.workDir.empty() && !SetCurrentDirectoryA(options.workDir.c_str())) {
+// The command line's words are UTF-8 (main); the system takes names in UTF-16.
+std::wstring Utf16(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
+HMODULE LoadPlugin(const Options& options, LogHold& logHold,
+                   SimExitProbeCloseAtThreadStartFn closeAtThreadStart) {
+    if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
     }
+    if (!options.holdLog.empty()) logHold.Hold(options.holdLog, closeAtThreadStart);
     if (options.pluginPath.empty()) return nullptr;
-    HMODULE plugin = LoadLibraryA(options.pluginPath.c_str());
+    HMODULE plugin = LoadLibraryW(Utf16(options.pluginPath).c_str());
     if (plugin == nullptr) {
         TheReport().Line("load failed error=%lu", GetLastError());
     } else {
         TheReport().Line("load ok");
     }
     if (!options.cwdAfterLoad.empty()) {
-        const BOOL moved = SetCurrentDirectoryA(options.cwdAfterLoad.c_str());
+        const BOOL moved = SetCurrentDirectoryW(Utf16(options.cwdAfterLoad).c_str());
         TheReport().Line("cwd_after_load %s", moved != FALSE ? "ok" : "failed");
     }
     if (options.exitAfterLoad) {
@@ -107,12 +125,14 @@ HMODULE LoadPlugin(const Options& options) {
     return plugin;
 }
 
-void WaitForFile(const std::string& name) {
+void WaitForFile(const std::string& name, bool needText) {
     constexpr int kMostWaitMs = 10000;
     constexpr int kStepMs = 2;
     bool found = false;
     for (int waited = 0; !found && waited < kMostWaitMs; waited += kStepMs) {
-        found = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        found = GetFileAttributesExW(Utf16(name).c_str(), GetFileExInfoStandard, &data) != FALSE &&
+                (!needText || data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
         if (!found) Sleep(kStepMs);
     }
     TheReport().Line("waited %s %s", name.c_str(), found ? "yes" : "no");
@@ -243,33 +263,39 @@ struct Host {
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
     IniLock iniHold;
+    LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
 };
 
 // Set-up: the start line, the faults armed before the load, the plugin loaded, and whatever
 // the host waits for before its first frame.
 void SetUp(const Options& options, const HostSpace& space, Host& host) {
-    TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s", space.base(),
+    TheReport().Line("start base=0x%X build=%d main_thread=%lu absolutes=%s acp=%u", space.base(),
                      static_cast<int>(options.build), State().mainThread,
-                     space.absolutesUsable() ? "yes" : "no");
+                     space.absolutesUsable() ? "yes" : "no", GetACP());
     if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
     if (options.failThreadCreation) {
         const std::string name = FailThreadCreation();
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
     if (options.failProtect == "load") ForceProtectionFailure();
+    if (options.failFullPath) {
+        const std::string name = FailFullPaths();
+        TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
+    }
     if (!options.diskFull.pattern.empty()) {
         const std::string name = FillDisk(options.diskFull);
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());
     }
     RecordSite("before", host.code.callSite(), nullptr);
-    ArmExitProbe(options, host.code.callSite());
+    const SimExitProbeCloseAtThreadStartFn closeAtThreadStart =
+        ArmExitProbe(options, host.code.callSite());
     host.demo.BeforeLoad(host.code.callSite());
-    host.plugin = LoadPlugin(options);
+    host.plugin = LoadPlugin(options, host.logHold, closeAtThreadStart);
     RecordSite("after_load", host.code.callSite(), host.plugin);
     host.demo.Loaded(host.code.callSite(), host.plugin);
 
-    if (!options.waitFor.empty()) WaitForFile(options.waitFor);
+    if (!options.waitFor.empty()) WaitForFile(options.waitFor, options.waitForText);
 }
 
 struct LoopEnd {
@@ -355,10 +381,39 @@ int Run(const Options& options) {
 }  // namespace
 }  // namespace simhost
 
-int main(int argc, char** argv) {
+namespace {
+
+// The command line's words in UTF-8, from the system's UTF-16 form: folders of any name reach
+// the host as they are, whatever the ANSI code page can hold.
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; words != nullptr && i < count; ++i) {
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string word(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+        if (length > 0) {
+            WideCharToMultiByte(CP_UTF8, 0, words[i], -1, word.data(), length, nullptr, nullptr);
+        }
+        word.pop_back();  // the terminator
+        arguments.push_back(word);
+    }
+    if (words != nullptr) LocalFree(words);
+    return arguments;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
     simhost::Options options;
     std::string error;
-    if (!simhost::ParseOptions(argc, argv, options, error)) {
+    if (!simhost::ParseOptions(argc, argv.data(), options, error)) {
         std::fprintf(stderr, "simhost: %s (simhost --help lists the options)\n", error.c_str());
         return 2;
     }

@@ -106,6 +106,8 @@ const std::vector<OptionSpec>& OptionTable() {
              options.failProtect = value;
              return value == "load" || value == "exit";
          }},
+        {"--fail-full-path", nullptr, "GetFullPathNameW fails, from before the plugin loads",
+         Switch<&Options::failFullPath>},
         // As another program that rewrote the call site first would leave it: a NOP where
         // the CALL began and the CALL one byte later, so the plugin finds no five-byte CALL
         // there (the callee still runs).
@@ -120,6 +122,16 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--hold-ini", "F1-F2",
          "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
+        // As a log viewer might: the previous start's log, which must exist, is held open from
+        // before the load to the end, never sharing its deletion; read-write lets others write
+        // into it; read-until-thread is read, let go as the next thread (the plugin's worker)
+        // starts, before its own code runs (through the exit probe).
+        {"--hold-log", "SHARING",
+         "hold the old ChromyxCars.log open: read, read-write or read-until-thread",
+         [](const std::string& value, Options& options) {
+             options.holdLog = value;
+             return value == "read" || value == "read-write" || value == "read-until-thread";
+         }},
         // NAME has no folder, its case does not matter and a trailing * matches any rest
         // ("ChromyxCars.*"). The system's WriteFile lets such a file take its first N bytes;
         // a write past them puts in what fits and fails with ERROR_DISK_FULL (112), whoever
@@ -139,6 +151,14 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--wait-for", "NAME",
          "before frame 0, wait up to 10 s for a file NAME in the current directory",
          Text<&Options::waitFor>},
+        // As --wait-for, for a file that may be there, empty, before it is written.
+        {"--wait-for-text", "NAME",
+         "before frame 0, wait up to 10 s for a file NAME that holds at least one byte",
+         [](const std::string& value, Options& options) {
+             options.waitFor = value;
+             options.waitForText = true;
+             return true;
+         }},
         // As a host that quits at once would.
         {"--exit-after-load", nullptr,
          "ExitProcess right after LoadLibraryA returns; no frame runs",

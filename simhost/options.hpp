@@ -65,12 +65,15 @@ struct Options {
     bool failThreadCreation = false;
     bool secondThread = false;
     std::string failProtect;  // empty, "load" or "exit"
+    bool failFullPath = false;
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     std::vector<FrameRange> iniHolds;
+    std::string holdLog;  // empty, "read" or "read-write"
     DiskFull diskFull;
     std::string cwdAfterLoad;
     std::string waitFor;
+    bool waitForText = false;  // --wait-for-text: the file must not be empty either
     bool exitAfterLoad = false;
     bool demo = false;
     std::string demoScript;  // empty: keys from --keys only

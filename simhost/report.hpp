@@ -4,7 +4,7 @@
 // the first word naming the kind. Lines are written through at once, so a host that dies
 // leaves everything up to its death. Kinds:
 //
-//   start base=0x... build=N main_thread=N
+//   start base=0x... build=N main_thread=N absolutes=yes|no acp=N   (acp: the ANSI code page)
 //   site before|after_load|at_exit B0 B1 B2 B3 B4 [target=plugin|host|other|none]
 //   load ok | load failed error=N
 //   forced_failure NAME patched|missing
@@ -21,6 +21,7 @@
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
 //   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
 //   ini_lock FRAME held|released|failed [error=N]   (--lock-ini; before that frame)
+//   log_hold held SHARING | log_hold failed error=N   (--hold-log; before the load)
 //   fault CODE ADDRESS THREAD                (unhandled exception; the host dies)
 //   exit_fault CODE ADDRESS                  (an access violation after the end line, caught
 //                                            or not: the plugin's exit-time code faulted)

@@ -19,7 +19,10 @@ constexpr std::uint32_t kIdleFrameMs = 16;
 void WriteStartupLog(PluginLog& log, StartupReport& startup) {
     // Off the loader's thread, before the log goes out: copies that ended games left.
     RemoveSaveLeftovers(startup.settingsPath);
-    if (startup.composeLog) startup.logText = startup.Compose();
+    if (startup.composeLog) {
+        startup.logPath = log.Settle();  // the log's own name, or the one beside a held log
+        startup.logText = startup.Compose();
+    }
     if (startup.logText.empty()) return;
     static_cast<void>(log.Start(startup.logText));  // no log: the plugin works on without it
     std::string().swap(startup.logText);            // written once; the text is not needed again

@@ -14,11 +14,17 @@ void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags
     ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
 }
 
-// A name or a value for the wide profile calls; null stays null (the calls give it a meaning).
+// A name or a value for the wide profile calls, from the ANSI code page (the plugin's own are
+// ASCII; a section name read from the file goes back as it came); null stays null (the calls
+// give it a meaning).
 class WideArgument {
   public:
     explicit WideArgument(const char* text) : null_(text == nullptr) {
-        if (text != nullptr) text_ = WidenedAscii(text);
+        if (text == nullptr) return;
+        const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        text_.assign(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, text_.data(), length);
+        text_.pop_back();  // the terminator
     }
     const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
 
@@ -27,20 +33,22 @@ class WideArgument {
     std::wstring text_;
 };
 
-// Text the profile calls read, in the ANSI code page as their ANSI forms would give it: at
-// most size - 1 bytes and a terminator in `buffer`; the count of bytes before it.
+// Text the profile calls read, in the ANSI code page: at most size - 1 bytes and a terminator
+// in `buffer`; the count of bytes before it. A character the code page cannot hold becomes
+// "?", never the look-alike its best fit would give: "true" in full-width letters must not read
+// as "true", nor a section named with an L-stroke as one named with a plain L.
 std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
                        std::uint32_t size) {
     if (size == 0) return 0;
     std::string ansi;
     if (length > 0) {
         const int wideLength = static_cast<int>(length);
-        const int ansiLength =
-            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+        const int ansiLength = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                                     nullptr, 0, nullptr, nullptr);
         ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
         if (ansiLength > 0) {
-            ::WideCharToMultiByte(CP_ACP, 0, text, wideLength, ansi.data(), ansiLength, nullptr,
-                                  nullptr);
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength, ansi.data(),
+                                  ansiLength, nullptr, nullptr);
         }
     }
     const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));
@@ -267,7 +275,7 @@ SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
 
 std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
     std::vector<std::wstring> names;
-    const std::wstring pattern = std::wstring(folder) + L"\\" + prefix + L"*";
+    const std::wstring pattern = FileCallName(std::wstring(folder) + L"\\" + prefix + L"*");
     WIN32_FIND_DATAW found{};
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
@@ -311,6 +319,8 @@ decltype(Api::getKeyState) SystemGetKeyState() {
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
 const SystemError kFileExists = ERROR_FILE_EXISTS;
+const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+static_assert(kLongestProfileName + 1 == MAX_PATH);
 
 ErrorCause CauseOf(SystemError error) {
     switch (error) {
@@ -330,9 +340,23 @@ ErrorCause CauseOf(SystemError error) {
             return ErrorCause::kDiskFull;
         case ERROR_DIRECTORY:
             return ErrorCause::kFolder;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ErrorCause::kNameTooLong;
         default:
             return ErrorCause::kOther;
     }
+}
+
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return L"\\\\?\\" + path;
+    if (share) return L"\\\\?\\UNC" + path.substr(1);
+    return path;
 }
 
 const Api& SystemApi() {

@@ -2,6 +2,7 @@
 
 #include <minwindef.h>  // WINAPI, the system functions' calling convention
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ using SystemError = std::uint32_t;
 constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
-enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kOther };
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooLong, kOther };
 [[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
@@ -25,6 +26,12 @@ extern const SystemError kIsAFolder;
 extern const SystemError kFileExists;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
+// A file whose full name is longer than the call takes.
+extern const SystemError kNameTooLong;
+
+// The longest full file name, in characters, that the profile calls take: what fits the
+// system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
+constexpr std::size_t kLongestProfileName = 259;
 
 // A file the system opened. Held and closed by its owner, TextFile (src/text_file.hpp) or
 // the replacement of a file (src/replaced_file.cpp), and by nothing else.
@@ -93,6 +100,10 @@ struct Api {
     // False when no process has this id any more; true also when one may (no right to look).
     bool (*processRunning)(std::uint32_t id);
 };
+
+// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
+// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
 const Api& SystemApi();

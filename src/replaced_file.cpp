@@ -8,8 +8,6 @@
 
 namespace {
 
-// Names of this length or more (with the terminator) need the form without a limit.
-constexpr std::size_t kOrdinaryPathLimit = 260;
 // A name taken already (a copy left behind by an earlier process of the same id) is skipped.
 constexpr int kNamesTried = 8;
 constexpr wchar_t kCopyEnd[] = L".tmp";
@@ -18,13 +16,6 @@ constexpr wchar_t kCopyEnd[] = L".tmp";
 std::uint32_t NextCopyCount() {
     static std::atomic<std::uint32_t> made{0};
     return ++made;
-}
-
-std::wstring LongForm(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
-    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
-    return path;  // not a full path: no other form exists
 }
 
 // The process id in a copy's name after "<name>.", when it is one: "<id>-<count>.tmp".
@@ -68,7 +59,7 @@ std::wstring CopyPathOf(const std::wstring& path, std::uint32_t processId, std::
     copy += L'-';
     AppendDecimal(copy, count);
     copy += kCopyEnd;
-    return copy.size() < kOrdinaryPathLimit ? copy : LongForm(copy);
+    return platform::FileCallName(copy);
 }
 
 Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes) {
@@ -107,8 +98,7 @@ void RemoveLeftoverCopies(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return;
     const std::wstring prefix = path.substr(slash + 1) + L".";
-    std::wstring folder = path.substr(0, slash);
-    if (path.size() + 2 >= kOrdinaryPathLimit) folder = LongForm(folder);
+    const std::wstring folder = path.substr(0, slash);
     for (const std::wstring& name : api.filesStartingWith(folder.c_str(), prefix.c_str())) {
         const std::wstring_view rest = std::wstring_view(name).substr(prefix.size());
         std::uint32_t processId = 0;
@@ -117,6 +107,6 @@ void RemoveLeftoverCopies(const std::wstring& path) {
         if (!leftover) continue;
         std::wstring copy = folder;
         copy.append(L"\\").append(name);
-        api.removeFile(copy.c_str());
+        api.removeFile(platform::FileCallName(copy).c_str());
     }
 }

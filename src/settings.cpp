@@ -215,6 +215,11 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
 
 SettingsLoad LoadSettingsFile(const std::wstring& path) {
     SettingsLoad load;
+    // The profile calls would refuse it, or take it for a file of another name.
+    if (path.size() > platform::kLongestProfileName) {
+        load.file = SettingsFileState::kNameTooLong;
+        return load;
+    }
     const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
     if (kind == platform::PathKind::kFolder) {
         // Never replaced; the reads below find no file and give every default.
@@ -285,9 +290,11 @@ bool WriteDefaultSettingsFile(const std::wstring& path) {
 }
 
 platform::SystemError SaveEnabled(const std::wstring& path, bool enabled) {
+    if (path.size() > platform::kLongestProfileName) return platform::kNameTooLong;
     return SaveValue(path, kEnableKey, EnabledText(enabled));
 }
 
 platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs) {
+    if (path.size() > platform::kLongestProfileName) return platform::kNameTooLong;
     return SaveValue(path, kDelayKey, ToDecimalText(delayMs).c_str());
 }

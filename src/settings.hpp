@@ -19,6 +19,8 @@ enum class SettingsFileState {
     kWrittenFresh,
     kNotWritten,
     kFolder,  // a folder has the file's name: nothing can be read or saved
+    // Its full name is longer than the profile calls take: nothing is read, written or saved.
+    kNameTooLong,
 };
 
 // A value the file held that could not be used, so its key's default is in force.
@@ -48,7 +50,8 @@ struct SettingsLoad {
     std::vector<PartlyReadValue> partlyRead;  // likewise
 };
 
-// Writes the default file when none exists, then reads the six keys.
+// Writes the default file when none exists, then reads the six keys; a name the profile calls
+// cannot take is left alone, with the defaults in force.
 [[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
 // Removes the copies that saves of processes no longer running left behind (the game ended
@@ -64,6 +67,7 @@ std::string DefaultSettingsText();
 [[nodiscard]] bool WriteDefaultSettingsFile(const std::wstring& path);
 // All or nothing: afterwards the file at `path` holds the new value and all it held before,
 // or it is as it was and the error of the step that failed is returned. Through a copy that
-// takes the file's place; in place where no copy can (see SaveValue).
+// takes the file's place; in place where no copy can (see SaveValue). A name the profile
+// calls cannot take is never written (platform::kNameTooLong).
 [[nodiscard]] platform::SystemError SaveEnabled(const std::wstring& path, bool enabled);
 [[nodiscard]] platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs);

@@ -21,7 +21,7 @@ std::string CallSiteText(injector::attach_outcome outcome) {
     return JoinedText({"not diverted, ", injector::attach_outcome_name(outcome)});
 }
 
-const char* SettingsFileText(SettingsFileState state) {
+std::string SettingsFileText(SettingsFileState state, const std::wstring& path) {
     switch (state) {
         case SettingsFileState::kFound:
             return "found";
@@ -32,8 +32,23 @@ const char* SettingsFileText(SettingsFileState state) {
         case SettingsFileState::kFolder:
             return "is a folder, not a file; defaults in force and no change is saved (rename or "
                    "remove that folder)";
+        case SettingsFileState::kNameTooLong:
+            return JoinedText(
+                {"its full name is too long for Windows' settings functions (",
+                 ToDecimalText(static_cast<std::int32_t>(path.size())), " characters, at most ",
+                 ToDecimalText(static_cast<std::int32_t>(platform::kLongestProfileName)),
+                 "); defaults in force, the file is not read and no change is saved",
+                 " (move the game to a folder with a shorter path)"});
     }
     return "found";
+}
+
+// A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
+// half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
+std::string PathText(const std::wstring& path) {
+    std::string text = Utf8Text(path);
+    if (Utf16Text(text) == path) return text;
+    return JoinedText({text, " (not shown exactly: its name holds characters no text can show)"});
 }
 
 constexpr unsigned char kFirstPrintable = ' ';
@@ -120,11 +135,14 @@ std::string StartupLogText(const StartupFacts& facts) {
     }
     text += facts.buildServed ? ", served\n" : ", not served\n";
 
-    AppendText(text, {"Call site ", HexAddress(game::kTickCallSiteAddress), ": ",
-                      CallSiteText(facts.callSite), "\nSettings file ",
-                      Utf8Text(facts.settingsPath.empty() ? kSettingsPath : facts.settingsPath),
-                      ": ", SettingsFileText(facts.settingsFile), "\nValues in force: ",
-                      kEnableKey.name, "=", EnabledText(facts.values.enabled)});
+    const std::wstring settingsPath =
+        facts.settingsPath.empty() ? kSettingsPath : facts.settingsPath;
+
+    AppendText(text,
+               {"Call site ", HexAddress(game::kTickCallSiteAddress), ": ",
+                CallSiteText(facts.callSite), "\nSettings file ", PathText(settingsPath), ": ",
+                SettingsFileText(facts.settingsFile, settingsPath),
+                "\nValues in force: ", kEnableKey.name, "=", EnabledText(facts.values.enabled)});
     for (const IntSetting& setting : kIntSettings) {
         AppendText(text, {" ", setting.key.name, "=", ToDecimalText(facts.values.*setting.field)});
     }
@@ -141,7 +159,7 @@ std::string StartupLogText(const StartupFacts& facts) {
     for (const std::string& note : KeyNotes(facts.values)) AppendText(text, {note, "\n"});
 
     AppendText(text, {"Colour worker: ", WorkerText(facts), "\nThis log: ",
-                      Utf8Text(facts.logPath.empty() ? kLogPath : facts.logPath), "\n"});
+                      PathText(facts.logPath.empty() ? kLogPath : facts.logPath), "\n"});
     return text;
 }
 
@@ -167,6 +185,11 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
             line +=
                 "a folder has the settings file's name; rename or remove that folder, then "
                 "use the chord again";
+            break;
+        case platform::ErrorCause::kNameTooLong:
+            line +=
+                "the settings file's full name is too long for Windows; move the game to a folder "
+                "with a shorter path";
             break;
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:

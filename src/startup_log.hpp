@@ -25,7 +25,8 @@ struct StartupFacts {
     bool workerStarted = false;
 };
 
-// The log's lines for this start, each ending in "\n": plain ASCII, well under 4 KiB. After
+// The log's lines for this start, each ending in "\n": plain ASCII but for the
+// files' names, which are UTF-8 as the system gives them; well under 4 KiB. After
 // the version comes the verdict: whether cycling can work this session and, if not, why and
 // what the player can do; the detail lines and notes on the settings follow.
 std::string StartupLogText(const StartupFacts& facts);

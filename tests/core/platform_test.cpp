@@ -56,4 +56,26 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
     }
 }
 
+// Names longer than MAX_PATH go to the file calls with the prefix that lifts the limit, in
+// the form each kind of full path takes; shorter ones, and names that cannot take it, as
+// they are.
+TEST(FileCallName, OnlyLongFullPathsTakeThePrefix) {
+    const std::wstring tail(260, L'x');
+    const struct {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {"short", L"C:\\Games\\ChromyxCars.log", L"C:\\Games\\ChromyxCars.log"},
+        {"the longest short", L"C:\\" + std::wstring(256, L'x'), L"C:\\" + std::wstring(256, L'x')},
+        {"a drive's", L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {"a share's", L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {"prefixed already", L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {"relative", L".\\" + tail, L".\\" + tail},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FileCallName(c.path), c.expected) << c.name;
+    }
+}
+
 }  // namespace

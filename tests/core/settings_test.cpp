@@ -70,6 +70,25 @@ TEST_F(SettingsFile, OnlyExactlyTrueSwitchesCyclingOn) {
     }
 }
 
+// A file in UTF-16 (as Notepad saves "Unicode") holds letters the ANSI code page has not:
+// they are read as "?", never as the ASCII look-alikes of its best fit, so full-width "true"
+// and digits are not taken for the real ones, and the log shows what could not be used.
+TEST_F(SettingsFile, LettersTheCodePageCannotHoldAreNeverReadAsLookAlikes) {
+    const std::wstring text =
+        L"\xFEFF[CHROMYX]\r\nENABLE=\xFF54\xFF52\xFF55\xFF45\r\nDELAY=\xFF11\xFF10\r\n";
+    std::string bytes;
+    for (const wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    WriteWholeFile("ChromyxCars.ini", bytes);
+    const SettingsLoad load = LoadSettingsFile(kSettingsPath);
+    EXPECT_EQ(load.values, kDefaultSettings);
+    ASSERT_EQ(load.replaced.size(), 2u);
+    EXPECT_EQ(load.replaced[0].found, "????");
+    EXPECT_EQ(load.replaced[1].found, "??");
+}
+
 TEST_F(SettingsFile, DelayFormsAndInvalidValues) {
     const struct {
         std::string value;
@@ -538,6 +557,52 @@ TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
     ::GetPrivateProfileStringA("CHROMYX", "DELAY", "", delay, sizeof delay, ".\\ChromyxCars.ini");
     EXPECT_STREQ(delay, "300");
     EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
+}
+
+// The longest full name the profile calls take, against the system's own calls: at that
+// length the file is read; one character more and it is neither read nor written, nor any file
+// of another name made (the system's writer, given the relative name, would make one).
+TEST(SettingsFileName, TheLongestNameIsReadAndALongerOneIsLeftAlone) {
+    const support::ScratchDirectory dir;
+    const std::string fileName = "\\ChromyxCars.ini";
+    const struct {
+        const char* name;
+        std::size_t fullLength;
+        bool used;
+    } cases[] = {{"the longest", platform::kLongestProfileName, true},
+                 {"one more", platform::kLongestProfileName + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.path() + "\\";
+        ASSERT_LT(base.size() + fileName.size() + 2, c.fullLength);
+        const std::string folder =
+            base + std::string(c.fullLength - fileName.size() - base.size(), c.used ? 'a' : 'b');
+        ASSERT_TRUE(::CreateDirectoryW(support::Utf16Path(folder).c_str(), nullptr));
+        const std::wstring path = support::Utf16Path(folder + fileName);
+        ASSERT_EQ(path.size(), c.fullLength);
+        const std::string own = "[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
+        ASSERT_TRUE(WriteWholeFile(path, own));
+
+        const SettingsLoad load = LoadSettingsFile(path);
+        EXPECT_EQ(load.file, c.used ? SettingsFileState::kFound : SettingsFileState::kNameTooLong);
+        EXPECT_EQ(load.values.enabled, c.used);
+        EXPECT_EQ(load.values.delayMs, c.used ? 40 : 250);
+        // (At the longest name the save's copy has a longer one: that is the save's business.)
+        if (!c.used) {
+            EXPECT_EQ(SaveEnabled(path, false), platform::kNameTooLong);
+            EXPECT_EQ(SaveDelay(path, 75), platform::kNameTooLong);
+            EXPECT_EQ(ReadWholeFile(path), own);
+        }
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW(support::Utf16Path(folder + "\\*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (found.cFileName[0] != L'.') names.emplace_back(found.cFileName);
+        } while (::FindNextFileW(search, &found) != FALSE);
+        ::FindClose(search);
+        EXPECT_EQ(names, std::vector<std::wstring>{L"ChromyxCars.ini"});
+    }
 }
 
 }  // namespace

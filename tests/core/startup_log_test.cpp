@@ -52,6 +52,35 @@ TEST(StartupLogText, AServedStart) {
                   "This log: C:\\Games\\Host\\ChromyxCars.log\n");
 }
 
+// A folder's name as the system gives it, in UTF-8; one that no text can hold (a lone half of a
+// UTF-16 pair) is shown as near as can be, and said so.
+TEST(StartupLogText, FolderNamesAreShownAsTheSystemGivesThem) {
+    const struct {
+        const char* name;
+        std::wstring folder;
+        std::string shown;
+    } cases[] = {
+        {"Cyrillic", L"C:\\\u0418\u0433\u0440\u044b", "C:\\\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B"},
+        {"best fit would change it", L"C:\\\u0141\u00f3d\u017a gry",
+         "C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA gry"},
+        {"a lone surrogate", std::wstring(L"C:\\a") + wchar_t(0xD800),
+         "C:\\a\xEF\xBF\xBD (not shown exactly: its name holds characters no text can show)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFacts facts = ServedFacts();
+        facts.settingsPath = c.folder + L"\\ChromyxCars.ini";
+        facts.logPath = c.folder + L"\\ChromyxCars.log";
+        const std::vector<std::string> lines = Lines(StartupLogText(facts));
+        ASSERT_GE(lines.size(), 7u);
+        const std::size_t exact = c.shown.find(" (not shown");
+        const std::string folder = c.shown.substr(0, exact);
+        const std::string note = exact == std::string::npos ? "" : c.shown.substr(exact);
+        EXPECT_EQ(lines[4], "Settings file " + folder + "\\ChromyxCars.ini" + note + ": found");
+        EXPECT_EQ(lines.back(), "This log: " + folder + "\\ChromyxCars.log" + note);
+    }
+}
+
 const char kUntouched[] = " The game was left untouched.";
 const char kIdle[] = "idle, as the plugin is not active; no colours change this session";
 
@@ -387,6 +416,33 @@ TEST_F(LogFile, ALogThatCannotBeWrittenIsGivenUpQuietly) {
         EXPECT_EQ(::GetFileAttributesA("ChromyxCars.log"), INVALID_FILE_ATTRIBUTES)
             << "no partial log";
     }
+}
+
+// A log that holds more than ASCII (a folder's name) is marked as UTF-8, so that an editor
+// shows it right; a plain one is not.
+TEST_F(LogFile, ALogWithMoreThanAsciiIsMarkedAsUtf8) {
+    ASSERT_TRUE(log.Start("Settings file C:\\\xD0\x98\n"));
+    log.Add("a failure");
+    EXPECT_EQ(Log(), "\xEF\xBB\xBFSettings file C:\\\xD0\x98\r\na failure\r\n");
+}
+
+// Another program held the previous start's log at the load, never sharing its deletion, and
+// let it go before the worker wrote this start's: the second try removes it, and this start's
+// log takes its name as always.
+TEST_F(LogFile, AnOldLogHeldAtTheLoadIsTriedAgainWhenTheLogIsWritten) {
+    ASSERT_TRUE(support::WriteWholeFile("ChromyxCars.log", "the previous start\r\n"));
+    HANDLE held = ::CreateFileW(L"ChromyxCars.log", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    log.Begin(kLogPath);
+    EXPECT_EQ(Log(), "the previous start\r\n") << "held: neither removed nor emptied";
+    ::CloseHandle(held);
+
+    EXPECT_EQ(log.Settle(), kLogPath);
+    ASSERT_TRUE(log.Start("start\n"));
+    log.Add("a failure");
+    EXPECT_EQ(Log(), "start\r\na failure\r\n");
+    EXPECT_EQ(::GetFileAttributesW(L"ChromyxCars.new.log"), INVALID_FILE_ATTRIBUTES);
 }
 
 // A log that was written at start but fails later (the disk filled up) stops taking lines.

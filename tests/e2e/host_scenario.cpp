@@ -178,39 +178,50 @@ HostRun HostScenario::Run() const {
         Quoted(host_) + " --report " + Quoted(reportPath) + " --cwd " + Quoted(workDir_);
     for (const auto& arg : args_) commandLine += " " + Quoted(arg);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     const std::string outputPath = dir_.File("output.txt");
     HANDLE output = INVALID_HANDLE_VALUE;
     if (captureOutput_) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        output = CreateFileW(support::Utf16Path(outputPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                             &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (output == INVALID_HANDLE_VALUE) return run;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = nullptr;
         startup.hStdOutput = output;
         startup.hStdError = output;
     }
-    // The test's own environment, and the scenario's variables after it.
-    std::vector<char> environment;
+    // The test's own environment, with the scenario's variables in place of any of the same
+    // name (the host's process alone gets them, not the suite).
+    std::vector<wchar_t> environment;
     if (!env_.empty()) {
-        char* const inheritedBlock = GetEnvironmentStringsA();
-        for (const char* entry = inheritedBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
-            environment.insert(environment.end(), entry, entry + std::strlen(entry) + 1);
+        wchar_t* const inheritedBlock = GetEnvironmentStringsW();
+        for (const wchar_t* entry = inheritedBlock; *entry != L'\0';
+             entry += std::wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            const bool replaced = std::any_of(env_.begin(), env_.end(), [&](const std::string& e) {
+                const std::wstring name = support::Utf16Path(e.substr(0, e.find('=') + 1));
+                return text.size() >= name.size() &&
+                       CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
+                                            static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+            });
+            if (!replaced) environment.insert(environment.end(), entry, entry + text.size() + 1);
         }
-        FreeEnvironmentStringsA(inheritedBlock);
+        FreeEnvironmentStringsW(inheritedBlock);
         for (const std::string& entry : env_) {
-            environment.insert(environment.end(), entry.begin(), entry.end());
-            environment.push_back('\0');
+            const std::wstring wide = support::Utf16Path(entry);
+            environment.insert(environment.end(), wide.begin(), wide.end());
+            environment.push_back(L'\0');
         }
-        environment.push_back('\0');
+        environment.push_back(L'\0');
     }
     PROCESS_INFORMATION process{};
-    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-    mutableLine.push_back('\0');
-    const BOOL started = CreateProcessA(
-        host_.c_str(), mutableLine.data(), nullptr, nullptr, captureOutput_ ? TRUE : FALSE, 0,
+    // UTF-8 words, in the system's UTF-16: folders of any name reach the host as they are.
+    std::wstring mutableLine = support::Utf16Path(commandLine);
+    const BOOL started = CreateProcessW(
+        support::Utf16Path(host_).c_str(), mutableLine.data(), nullptr, nullptr,
+        captureOutput_ ? TRUE : FALSE, CREATE_UNICODE_ENVIRONMENT,
         environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
     if (!started) return run;

@@ -86,12 +86,20 @@ bool WriteAll(std::FILE* out, const std::string& bytes) {
 
 }  // namespace
 
+std::wstring Utf16Path(const std::string& path) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    wide.pop_back();  // the terminator
+    return wide;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    return ReadAll(std::fopen(path.c_str(), "rb"));
+    return ReadWholeFile(Utf16Path(path));
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    return WriteAll(std::fopen(path.c_str(), "wb"), bytes);
+    return WriteWholeFile(Utf16Path(path), bytes);
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {

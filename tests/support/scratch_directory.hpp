@@ -28,12 +28,15 @@ class ScratchDirectory {
 };
 
 // Whole files, byte for byte: the file's bytes, or nothing when it cannot be read; false when
-// it cannot be written.
+// it cannot be written. A path in a std::string is UTF-8, so that folders of any name work.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 // The same, named as the system names files, in UTF-16.
 std::optional<std::string> ReadWholeFile(const std::wstring& path);
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+
+// A UTF-8 path in UTF-16.
+std::wstring Utf16Path(const std::string& path);
 
 // A Linux path as Wine sees it (Z: is the Linux root).
 std::string WindowsPath(const std::string& linuxPath);
