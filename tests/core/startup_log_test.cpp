@@ -62,7 +62,8 @@ TEST(StartupLogText, FolderNamesAreShownAsTheSystemGivesThem) {
     } cases[] = {
         {"Cyrillic", L"C:\\\u0418\u0433\u0440\u044b", "C:\\\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B"},
         {"best fit would change it", L"C:\\\u0141\u00f3d\u017a gry",
-         "C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA gry"},
+         "C:\\\xC5\x81\xC3\xB3"
+         "d\xC5\xBA gry"},
         {"a lone surrogate", std::wstring(L"C:\\a") + wchar_t(0xD800),
          "C:\\a\xEF\xBF\xBD (not shown exactly: its name holds characters no text can show)"},
     };
