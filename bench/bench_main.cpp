@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     bench::RunPassBench(results);
     Step("pause");
     bench::RunPauseBench(results);
+    Step("chord save");
+    bench::RunSaveBench(results);
     Step("start-up");
     std::string settings;
     bench::RunStartupBench(files, results, settings);

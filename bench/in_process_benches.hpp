@@ -26,6 +26,9 @@ void RunPassBench(Results& results);
 // The worker's pause (its schedule and PauseUntil) with the steady clock and Sleep: the actual
 // pause against the one asked for.
 void RunPauseBench(Results& results);
+// The frame in which a chord saves, at several sizes of the settings file, against a plain
+// in-place profile write of the same file (bench/save_bench.cpp).
+void RunSaveBench(Results& results);
 
 // LoadLibraryA of the stripped plugin in fresh host processes, with and without a settings
 // file, against an empty DLL linked like it, and the DLL's size; leaves the settings file the

@@ -22,19 +22,23 @@ void IniLock::BeforeFrame(std::int32_t frame) {
         wanted = wanted || (frame >= range.firstFrame && frame <= range.lastFrame);
     }
     if (wanted && handle_ == nullptr) {
-        HANDLE file = CreateFileA(kSettingsFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        const DWORD share = sharesWriting_ ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+        HANDLE file = CreateFileA(kSettingsFile, GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            TheReport().Line("ini_lock %d failed error=%lu", static_cast<int>(frame),
-                             GetLastError());
+            TheReport().Line(
+                sharesWriting_ ? "ini_hold %d failed error=%lu" : "ini_lock %d failed error=%lu",
+                static_cast<int>(frame), GetLastError());
             return;
         }
         handle_ = file;
-        TheReport().Line("ini_lock %d held", static_cast<int>(frame));
+        TheReport().Line(sharesWriting_ ? "ini_hold %d held" : "ini_lock %d held",
+                         static_cast<int>(frame));
     } else if (!wanted && handle_ != nullptr) {
         CloseHandle(handle_);
         handle_ = nullptr;
-        TheReport().Line("ini_lock %d released", static_cast<int>(frame));
+        TheReport().Line(sharesWriting_ ? "ini_hold %d released" : "ini_lock %d released",
+                         static_cast<int>(frame));
     }
 }
 

@@ -7,11 +7,13 @@
 
 namespace simhost {
 
-// Holds the plugin's settings file open without sharing during the given frames, as another
-// program (an editor, a backup tool) might, so that every write to it fails.
+// Holds the plugin's settings file open during the given frames, as another program might:
+// without sharing (an editor, a backup tool), so that every write to it fails, or sharing
+// reading and writing (a scanner, a sync client), so that it can be written but not replaced.
 class IniLock {
   public:
-    explicit IniLock(const std::vector<FrameRange>& ranges) : ranges_(ranges) {}
+    IniLock(const std::vector<FrameRange>& ranges, bool sharesWriting)
+        : ranges_(ranges), sharesWriting_(sharesWriting) {}
     ~IniLock();
     IniLock(const IniLock&) = delete;
     IniLock& operator=(const IniLock&) = delete;
@@ -21,6 +23,7 @@ class IniLock {
 
   private:
     const std::vector<FrameRange>& ranges_;
+    bool sharesWriting_;
     void* handle_ = nullptr;
 };
 

@@ -256,13 +256,15 @@ struct Host {
           world(options, PoolPointer(space)),
           keys(options.keys),
           demo(options, world, keys),
-          iniLock(options.iniLocks) {}
+          iniLock(options.iniLocks, false),
+          iniHold(options.iniHolds, true) {}
 
     HostCode code;
     VehicleWorld world;
     const KeyboardScript keys;
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
+    IniLock iniHold;
     LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
 };
@@ -323,6 +325,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         if (LoopOver(options, frame, end.startMicros)) return false;
         if (!host.demo.BeforeFrame(frame)) return false;
         host.iniLock.BeforeFrame(frame);
+        host.iniHold.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);

@@ -119,6 +119,11 @@ const std::vector<OptionSpec>& OptionTable() {
         // write it.
         {"--lock-ini", "F1-F2", "settings file held unshared in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniLocks, ParseFrameRange>},
+        // As a scanner or a sync client might: the file can be written, but nothing can take
+        // its place while it is held.
+        {"--hold-ini", "F1-F2",
+         "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
+         Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
         // As a log viewer might: the previous start's log, which must exist, is held open from
         // before the load to the end, never sharing its deletion; read-write lets others write
         // into it; read-until-thread is read, let go as the next thread (the plugin's worker)

@@ -72,6 +72,7 @@ struct Options {
     bool failFullPath = false;
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
+    std::vector<FrameRange> iniHolds;
     std::string holdLog;  // empty, "read" or "read-write"
     DiskFull diskFull;
     std::string cwdAfterLoad;

@@ -44,6 +44,7 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
     if (!started) {
         startup.cyclingUnavailable = true;
         contained([this] {
+            RemoveSaveLeftovers(startup.settingsPath);
             startup.logPath = log.Settle();
             static_cast<void>(log.Start(startup.Compose()));
         });

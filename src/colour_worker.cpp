@@ -9,6 +9,7 @@
 #include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
 #include "src/platform.hpp"
+#include "src/settings.hpp"
 
 namespace {
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint32_t kIdleFrameMs = 16;
 
 void WriteStartupLog(PluginLog& log, StartupReport& startup) {
+    // Off the loader's thread, before the log goes out: copies that ended games left.
+    RemoveSaveLeftovers(startup.settingsPath);
     if (startup.composeLog) {
         startup.logPath = log.Settle();  // the log's own name, or the one beside a held log
         startup.logText = startup.Compose();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "src/wide_text.hpp"
 
@@ -88,39 +89,6 @@ SystemError SystemWriteProfileString(const char* section, const char* key, const
     return IsDiskFull(error) ? error : kNoError;
 }
 
-std::uint32_t SystemReadProfileList(const char* section, char* buffer, std::uint32_t size,
-                                    const wchar_t* file) {
-    if (size < 2) return 0;
-    std::wstring list(size, L'\0');
-    const DWORD length =
-        section == nullptr
-            ? ::GetPrivateProfileSectionNamesW(list.data(), size, file)
-            : ::GetPrivateProfileSectionW(WideArgument(section).get(), list.data(), size, file);
-    // A list cut short is said so as the system says it, two characters short of the buffer,
-    // also when its ANSI form is what does not fit.
-    const std::uint32_t cut = size - 2;
-    if (length >= cut) {
-        CopyAnsi(list.data(), cut, buffer, size);
-        buffer[cut] = '\0';
-        buffer[cut + 1] = '\0';
-        return cut;
-    }
-    // The entries' NULs and the list's last one come along.
-    const std::uint32_t copied = CopyAnsi(list.data(), length + 1, buffer, size);
-    if (copied > cut) {
-        buffer[cut] = '\0';
-        buffer[cut + 1] = '\0';
-        return cut;
-    }
-    buffer[copied] = '\0';
-    return copied == 0 ? 0 : copied - 1;
-}
-
-void SystemForgetProfile(const wchar_t* file) {
-    // The documented flush: the system drops what it keeps of the file.
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-}
-
 PathKind SystemPathKind(const wchar_t* path) {
     const DWORD attributes = ::GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -159,47 +127,130 @@ void SystemPinOwnModule() {
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
 // in between to hide it.
-FileHandle SystemOpenTextFile(const wchar_t* path, bool append) {
-    HANDLE file =
-        ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    if (append && ::SetFilePointer(file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
-        ::GetLastError() != NO_ERROR) {
-        ::CloseHandle(file);
-        return nullptr;
+SystemError SystemOpenFile(const wchar_t* path, FileOpen how, FileHandle& file) {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = FILE_SHARE_READ;
+    DWORD creation = OPEN_EXISTING;
+    switch (how) {
+        case FileOpen::kCreate:
+            access = GENERIC_WRITE;
+            creation = CREATE_ALWAYS;
+            break;
+        case FileOpen::kAppend:
+            access = GENERIC_WRITE;
+            creation = OPEN_ALWAYS;
+            break;
+        case FileOpen::kCreateNew:
+            creation = CREATE_NEW;
+            break;
+        case FileOpen::kUpdate:
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            break;
+        case FileOpen::kRead:
+            access = GENERIC_READ;
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            break;
     }
-    return static_cast<FileHandle>(file);
+    file = nullptr;
+    HANDLE handle =
+        ::CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FailedCallError();
+    if (how == FileOpen::kAppend &&
+        ::SetFilePointer(handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR) {
+        const SystemError error = FailedCallError();
+        ::CloseHandle(handle);
+        return error;
+    }
+    file = static_cast<FileHandle>(handle);
+    return kNoError;
 }
 
-bool SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
-    // Text mode: each "\n" goes out as CR LF.
-    std::string text;
-    text.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\n') text += '\r';
-        text += bytes[i];
-    }
+SystemError SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
     LARGE_INTEGER start{};
     const LARGE_INTEGER here{};
-    if (::SetFilePointerEx(file, here, &start, FILE_CURRENT) == FALSE) return false;
+    if (::SetFilePointerEx(file, here, &start, FILE_CURRENT) == FALSE) return FailedCallError();
     DWORD written = 0;
-    if (::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
-            FALSE &&
-        written == text.size()) {
-        return true;
-    }
+    const BOOL wrote = ::WriteFile(file, bytes, size, &written, nullptr);
+    if (wrote != FALSE && written == size) return kNoError;
+    // A short write without an error is a full disk.
+    const SystemError error = wrote == FALSE ? FailedCallError() : SystemError{ERROR_DISK_FULL};
     // What went in is taken out again: the file ends where it did before this write.
     if (::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE) ::SetEndOfFile(file);
-    return false;
+    return error;
+}
+
+SystemError SystemReadFile(FileHandle file, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) == FALSE) return FailedCallError();
+    constexpr LONGLONG kLargestRead = 0x7FFFFFFF;  // what one string of ours holds here
+    if (size.QuadPart > kLargestRead) return ERROR_FILE_TOO_LARGE;
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return FailedCallError();
+    }
+    // One more byte than the size: a file that grew meanwhile shows as not what was asked.
+    bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        DWORD read = 0;
+        const auto asked = static_cast<DWORD>(bytes.size() - got);
+        if (::ReadFile(file, bytes.data() + got, asked, &read, nullptr) == FALSE) {
+            const SystemError error = FailedCallError();
+            bytes.clear();
+            return error;
+        }
+        got += read;
+        if (read == 0 || got == bytes.size()) break;
+    }
+    bytes.resize(got);
+    return kNoError;
+}
+
+SystemError SystemSeekFile(FileHandle file, std::uint32_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE ? kNoError
+                                                                      : FailedCallError();
+}
+
+SystemError SystemEndFileHere(FileHandle file) {
+    return ::SetEndOfFile(file) != FALSE ? kNoError : FailedCallError();
+}
+
+SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
+    // The standard information only: the whole of GetFileInformationByHandle asks the volume
+    // too, at twenty times the cost under Wine.
+    FILE_STANDARD_INFO information{};
+    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information) ==
+        FALSE) {
+        return FailedCallError();
+    }
+    facts.links = information.NumberOfLinks;
+    facts.finalPath.assign(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
+                                                         static_cast<DWORD>(facts.finalPath.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            facts.finalPath.clear();
+            break;
+        }
+        if (length < facts.finalPath.size()) {
+            facts.finalPath.resize(length);
+            break;
+        }
+        facts.finalPath.assign(length, L'\0');  // the size it needs, with its terminator
+    }
+    return kNoError;
 }
 
 bool SystemCloseFile(FileHandle file) {
     return ::CloseHandle(file) != FALSE;
 }
 
-// A file of ours that may be read-only (a copy takes its source's attributes) must not
-// stay in the way; a folder of that name keeps its attributes. True when it was cleared.
+// A file of ours that may be read-only must not stay in the way; a folder of that name keeps
+// its attributes. True when it was cleared.
 bool ClearReadOnly(const wchar_t* path) {
     const DWORD attributes = ::GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
@@ -215,21 +266,49 @@ bool SystemRemoveFile(const wchar_t* path) {
            ::DeleteFileW(path) != FALSE;
 }
 
-SystemError SystemCopyFile(const wchar_t* from, const wchar_t* to) {
-    static_cast<void>(ClearReadOnly(to));  // a copy left behind by an earlier attempt
-    return ::CopyFileW(from, to, FALSE) != FALSE ? kNoError : FailedCallError();
+// Within one folder, so a rename: MOVEFILE_WRITE_THROUGH would only matter for a copy to
+// another volume.
+SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? kNoError
+                                                                       : FailedCallError();
 }
 
-SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
-    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
-               ? kNoError
-               : FailedCallError();
+std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
+    std::vector<std::wstring> names;
+    const std::wstring pattern = FileCallName(std::wstring(folder) + L"\\" + prefix + L"*");
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    const std::wstring_view wanted(prefix);
+    do {
+        // The pattern may also match a short name: only the full name counts.
+        const std::wstring_view name(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            name.substr(0, wanted.size()) == wanted) {
+            names.emplace_back(name);
+        }
+    } while (::FindNextFileW(search, &found) != FALSE);
+    ::FindClose(search);
+    return names;
+}
+
+std::uint32_t SystemProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+bool SystemProcessRunning(std::uint32_t id) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
 }
 
 }  // namespace
 
 const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
+const SystemError kFileExists = ERROR_FILE_EXISTS;
 const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 static_assert(kLongestProfileName + 1 == MAX_PATH);
 
@@ -275,18 +354,22 @@ const Api& SystemApi() {
                          SystemMessageBox,
                          SystemGetProfileString,
                          SystemWriteProfileString,
-                         SystemReadProfileList,
-                         SystemForgetProfile,
                          SystemPathKind,
                          SystemFullPath,
                          SystemSleep,
                          SystemPinOwnModule,
-                         SystemOpenTextFile,
+                         SystemOpenFile,
                          SystemWriteFile,
+                         SystemReadFile,
+                         SystemSeekFile,
+                         SystemEndFileHere,
+                         SystemFileFacts,
                          SystemCloseFile,
                          SystemRemoveFile,
-                         SystemCopyFile,
-                         SystemMoveFile};
+                         SystemMoveFile,
+                         SystemFilesStartingWith,
+                         SystemProcessId,
+                         SystemProcessRunning};
     return api;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "seam/scoped_override.hpp"
 
@@ -21,6 +22,8 @@ enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooL
 [[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
+// A file of that name exists already.
+extern const SystemError kFileExists;
 // A file that the system's writer reported as written but that does not hold what it should.
 extern const SystemError kNotWrittenWhole;
 // A file whose full name is longer than the call takes.
@@ -30,10 +33,22 @@ extern const SystemError kNameTooLong;
 // system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
 constexpr std::size_t kLongestProfileName = 259;
 
-// A file the system opened for writing. Held and closed by its owner, TextFile
-// (src/text_file.hpp), and by nothing else.
+// A file the system opened. Held and closed by its owner, TextFile (src/text_file.hpp) or
+// the replacement of a file (src/replaced_file.cpp), and by nothing else.
 struct OpenFile;
 using FileHandle = OpenFile*;
+
+// How a file is opened. kCreateNew: a new file, an error when one of the name exists; read
+// and write, shared for reading only. kUpdate: an existing file, read and write, shared for
+// reading and writing. kRead: an existing file, read only, shared for everything. kCreate:
+// created or emptied, write only, shared for reading; kAppend: the same, at its end, never
+// emptied.
+enum class FileOpen { kCreate, kAppend, kCreateNew, kUpdate, kRead };
+
+struct FileFacts {
+    std::uint32_t links = 1;  // hard links: names in folders that lead to the same file
+    std::wstring finalPath;   // empty when the system could not say
+};
 
 // What a path names.
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
@@ -49,16 +64,11 @@ struct Api {
     // values written are ASCII, and values read come back in the ANSI code page.
     void (*getProfileString)(const char* section, const char* key, const char* defaultText,
                              char* buffer, std::uint32_t size, const wchar_t* file);
-    // The error when the file may not hold the value (locked, read-only, disk full), also
-    // when the system's writer reports success but could not write the file whole.
+    // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
+    // when the file may not hold the value, also when the system's writer reports success but
+    // could not write the file whole.
     SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
                                       const wchar_t* file);
-    // The section names (section null) or one section's "key=value" entries, each ended by a
-    // NUL, the list by a second NUL; the count of characters copied, without the last NUL.
-    std::uint32_t (*readProfileList)(const char* section, char* buffer, std::uint32_t size,
-                                     const wchar_t* file);
-    // The next read of `file` comes from the disk, not from what the system remembers of it.
-    void (*forgetProfile)(const wchar_t* file);
     // Missing: no such file or no such directory; unknown: it may be there (no right to look).
     PathKind (*pathKind)(const wchar_t* path);
     // The full path of `path` from the current directory now; empty when it has none.
@@ -66,19 +76,30 @@ struct Api {
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
-    // Output files in text mode, so that each newline reaches the file as CR LF. Created or
-    // emptied, or added to at its end (append); null when the file cannot be opened.
-    FileHandle (*openTextFile)(const wchar_t* path, bool append);
-    // All of the bytes reach the file, or none: a failed write is cut back to where it began.
-    bool (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
+    // Opens or makes a file as `how` says; `file` is null when it failed.
+    SystemError (*openFile)(const wchar_t* path, FileOpen how, FileHandle& file);
+    // The bytes as given, at the file's position. All of them reach the file, or none: a
+    // failed write is cut back to where it began.
+    SystemError (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
+    // The whole file, from its start; the position is then at its end.
+    SystemError (*readFile)(FileHandle file, std::string& bytes);
+    // The position moves to `offset` from the file's start.
+    SystemError (*seekFile)(FileHandle file, std::uint32_t offset);
+    // The file ends at its position.
+    SystemError (*endFileHere)(FileHandle file);
+    // How many names the file has, and its full name once links are followed.
+    SystemError (*fileFacts)(FileHandle file, FileFacts& facts);
     // Always releases the file; false when what was written may not all have reached it.
     bool (*closeFile)(FileHandle file);
     // Also a read-only file.
     bool (*removeFile)(const wchar_t* path);
-    // `to` becomes a copy of `from`, replacing a file of that name.
-    SystemError (*copyFile)(const wchar_t* from, const wchar_t* to);
-    // `from` takes the place of `to` in one step, replacing it; written through to the disk.
+    // `from` takes the place of `to` in one step, replacing it.
     SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
+    // The names (no folder) of the files in `folder` whose names begin with `prefix`.
+    std::vector<std::wstring> (*filesStartingWith)(const wchar_t* folder, const wchar_t* prefix);
+    std::uint32_t (*processId)();
+    // False when no process has this id any more; true also when one may (no right to look).
+    bool (*processRunning)(std::uint32_t id);
 };
 
 // The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix

@@ -6,6 +6,7 @@
 
 #include "src/joined_text.hpp"
 #include "src/platform.hpp"
+#include "src/replaced_file.hpp"
 #include "src/text_file.hpp"
 #include "src/wide_text.hpp"
 
@@ -83,6 +84,7 @@ const std::wstring& PluginLog::SettleLocked() {
 
 bool PluginLog::Start(const std::string& text) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    RemoveLeftoverCopies(path_);  // of starts that ended before their log took its place
     SettleLocked();
     const std::string first = oldLog_ == OldLog::kHeld ? BesideLine() : std::string();
     std::string whole = JoinedText({first, text, pending_});
@@ -128,20 +130,16 @@ std::string PluginLog::Take(const std::string& line) {
 }
 
 bool PluginLog::Write(const std::string& text, bool append) {
-    const platform::Api& api = platform::Platform();
     bool written = false;
     if (append || oldLog_ == OldLog::kInPlace) {
         // A failed line is taken out again by the platform: the earlier lines stay. Written
         // in place, the start's lines are whole or the file is empty.
-        written = WriteTextFile(platform::FileCallName(path_).c_str(), text, append) ==
-                  TextFileWrite::kWritten;
+        written =
+            WriteTextFile(platform::FileCallName(path_), text, append) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        const std::wstring whole = platform::FileCallName(path_ + L".tmp");
-        written = WriteTextFile(whole.c_str(), text) == TextFileWrite::kWritten &&
-                  api.moveFile(whole.c_str(), platform::FileCallName(path_).c_str()) ==
-                      platform::kNoError;
-        if (!written) api.removeFile(whole.c_str());
+        written = ReplaceFileBytes(platform::FileCallName(path_), TextFileBytes(text)).error ==
+                  platform::kNoError;
     }
     if (written) size_ += TextFileSize(text);
     return written;

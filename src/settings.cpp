@@ -1,12 +1,15 @@
 #include "src/settings.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "src/decimal_text.hpp"
 #include "src/joined_text.hpp"
 #include "src/platform.hpp"
+#include "src/profile_edit.hpp"
+#include "src/replaced_file.hpp"
 #include "src/text_file.hpp"
 #include "src/wide_text.hpp"
 
@@ -81,100 +84,131 @@ std::int32_t ReadIntSetting(const std::wstring& path, const IntSetting& setting,
     return number.value;
 }
 
-// A list as the profile functions return it: its entries (section names, or one section's
-// "key=value" entries) each ended by a NUL. Lists compare as these strings: two are equal
-// exactly when they hold the same entries in the same order.
-std::string ReadList(const char* section, const std::wstring& file) {
-    constexpr std::uint32_t kFirstSize = 4096;
-    constexpr std::uint32_t kLargestSize = 1U << 20U;
-    std::string buffer(kFirstSize, '\0');
-    for (;;) {
-        const auto size = static_cast<std::uint32_t>(buffer.size());
-        const std::uint32_t length =
-            platform::Platform().readProfileList(section, buffer.data(), size, file.c_str());
-        // A list that did not fit comes back cut, at two characters short of the buffer.
-        if (length + 2 < size || size >= kLargestSize) break;
-        buffer.assign(std::size_t{size} * 2, '\0');
-    }
-    buffer.back() = '\0';
-    std::size_t end = 0;
-    while (buffer[end] != '\0') end += std::strlen(buffer.data() + end) + 1;
-    buffer.resize(end);
-    return buffer;
+// A file's bytes and what a save must know of it.
+struct FileRead {
+    platform::SystemError error = platform::kNoError;
+    std::string bytes;
+    platform::FileFacts facts;
+};
+
+// The system's full name of a file once links are followed, in the ordinary form when it
+// fits in it.
+std::wstring OrdinaryForm(const std::wstring& path) {
+    constexpr std::size_t kOrdinaryPathLimit = 260;
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
+    const bool prefixed = path.rfind(kLong, 0) == 0;
+    if (!prefixed || path.size() - kLong.size() >= kOrdinaryPathLimit) return path;
+    if (path.rfind(kLongUnc, 0) == 0) return L"\\\\" + path.substr(kLongUnc.size());
+    return path.substr(kLong.size());
 }
 
-bool SameName(std::string_view a, const char* b) {
-    const std::size_t length = std::strlen(b);
-    if (a.size() != length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
+    const platform::Api& api = platform::Platform();
+    FileRead read;
+    platform::FileHandle file = nullptr;
+    read.error = api.openFile(path.c_str(), platform::FileOpen::kRead, file);
+    if (file == nullptr) return read;
+    if (bytesToo) read.error = api.readFile(file, read.bytes);
+    if (read.error == platform::kNoError) read.error = api.fileFacts(file, read.facts);
+    api.closeFile(file);
+    read.facts.finalPath = OrdinaryForm(read.facts.finalPath);
+    return read;
 }
 
-// A section's entries but those of `key` ("KEY=value" or a bare "KEY"), as a list.
-std::string EntriesBut(const char* section, const SettingKey& key, const std::wstring& file) {
-    const std::string entries = ReadList(section, file);
-    std::string kept;
-    for (const char* entry = entries.c_str(); *entry != '\0'; entry += std::strlen(entry) + 1) {
-        const std::string_view whole(entry);
-        std::string_view name = whole.substr(0, whole.find('='));
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (!SameName(name, key.name)) kept.append(whole).push_back('\0');
+// The file's text is not one the plugin's own edit can read (UTF-16): the system's profile
+// writer, in place, then the value read back.
+[[nodiscard]] platform::SystemError WriteThroughProfile(const std::wstring& file,
+                                                        const SettingKey& key, const char* value) {
+    platform::SystemError error =
+        platform::Platform().writeProfileString(key.section, key.name, value, file.c_str());
+    if (error == platform::kNoError &&
+        std::strcmp(ReadValue(file, key.section, key.name, "").text, value) != 0) {
+        error = platform::kNotWrittenWhole;
     }
-    return kept;
+    return error;
 }
 
-// The copy holds every section and key of the file as before, and `key` with `value`. The
-// system's writer can report success and yet leave the copy cut short, so this is read
-// from the disk, not from what the writer remembers.
-[[nodiscard]] bool CopyIsWhole(const std::wstring& file, const std::wstring& copy,
-                               const SettingKey& key, const char* value) {
-    platform::Platform().forgetProfile(copy.c_str());
-    if (std::strcmp(ReadValue(copy, key.section, key.name, "").text, value) != 0) return false;
-    std::string sections = ReadList(nullptr, file);
-    bool known = false;
-    for (const char* section = sections.c_str(); *section != '\0';
-         section += std::strlen(section) + 1) {
-        known = known || SameName(section, key.section);
+// The value written into the file itself, where no copy can take the file's place: only the
+// bytes from the first change on are written, read back, and put back as they were when the
+// file does not hold what it should.
+[[nodiscard]] platform::SystemError WriteInPlace(const std::wstring& file, const SettingKey& key,
+                                                 const char* value) {
+    const platform::Api& api = platform::Platform();
+    platform::FileHandle handle = nullptr;
+    platform::SystemError error = api.openFile(file.c_str(), platform::FileOpen::kUpdate, handle);
+    if (handle == nullptr) return error;
+    std::string before;
+    error = api.readFile(handle, before);
+    std::optional<std::string> after;
+    if (error == platform::kNoError) {
+        after = WithProfileValue(before, key.section, key.name, value);
+        if (!after) {
+            api.closeFile(handle);
+            return WriteThroughProfile(file, key, value);
+        }
     }
-    if (!known) sections.append(key.section).push_back('\0');
-    if (ReadList(nullptr, copy) != sections) return false;
-    for (const char* section = sections.c_str(); *section != '\0';
-         section += std::strlen(section) + 1) {
-        if (EntriesBut(section, key, copy) != EntriesBut(section, key, file)) return false;
+    if (error != platform::kNoError || *after == before) {
+        api.closeFile(handle);
+        return error;
     }
-    return true;
+    std::size_t same = 0;
+    while (same < before.size() && same < after->size() && before[same] == (*after)[same]) ++same;
+    const auto put = [&](const std::string& bytes) {
+        platform::SystemError putError = api.seekFile(handle, static_cast<std::uint32_t>(same));
+        if (putError == platform::kNoError) {
+            putError = api.writeFile(handle, bytes.data() + same,
+                                     static_cast<std::uint32_t>(bytes.size() - same));
+        }
+        if (putError == platform::kNoError) putError = api.endFileHere(handle);
+        return putError;
+    };
+    error = put(*after);
+    if (error == platform::kNoError) {
+        std::string written;
+        error = api.readFile(handle, written);
+        if (error == platform::kNoError && written != *after) error = platform::kNotWrittenWhole;
+    }
+    if (error != platform::kNoError) static_cast<void>(put(before));
+    if (!api.closeFile(handle) && error == platform::kNoError) error = platform::kNotWrittenWhole;
+    return error;
+}
+
+// Where a copy cannot be made or cannot take the file's place, writing in place still saves:
+// a folder closed to new files, a name too long for the copy's, another program holding the
+// file open while it shares writing. Not on a full disk, where only a copy keeps the file whole.
+bool WritesInPlaceAfter(const Replacement& replacement) {
+    const bool copyRefused = replacement.failedAt == ReplaceStep::kMakeCopy ||
+                             replacement.failedAt == ReplaceStep::kPlaceCopy;
+    return copyRefused && platform::CauseOf(replacement.error) != platform::ErrorCause::kDiskFull;
 }
 
 // The value goes into a copy of the file, which takes the file's place only once it is
-// known to be whole: the file is never left cut or empty, whatever fails on the way.
-[[nodiscard]] platform::SystemError SaveValue(const std::wstring& path, const SettingKey& key,
+// known to be whole: the file is never left cut or empty, whatever fails on the way. A link
+// leads the copy beside the file it links to, which the copy then replaces.
+[[nodiscard]] platform::SystemError SaveValue(const std::wstring& file, const SettingKey& key,
                                               const char* value) {
-    const platform::Api& api = platform::Platform();
-    const std::wstring copy = SaveCopyPath(path);
-    platform::SystemError error = api.copyFile(path.c_str(), copy.c_str());
-    if (error != platform::kNoError) {
-        const platform::PathKind kind = api.pathKind(path.c_str());
-        if (kind == platform::PathKind::kFolder) {
-            error = platform::kIsAFolder;
-        } else if (kind == platform::PathKind::kMissing) {
-            // No file (any more): the writer makes one, as it would in place, from nothing.
-            api.removeFile(copy.c_str());
-            error = platform::kNoError;
-        }
+    const FileRead read = ReadFileAndFacts(file);
+    if (read.error != platform::kNoError) {
+        const platform::PathKind kind = platform::Platform().pathKind(file.c_str());
+        if (kind == platform::PathKind::kFolder) return platform::kIsAFolder;
+        if (kind != platform::PathKind::kMissing) return read.error;
+        // No file (any more): one holding the value alone, as the system's writer would make.
     }
-    if (error == platform::kNoError) {
-        api.forgetProfile(copy.c_str());  // the copy's bytes, not an earlier copy's, are edited
-        error = api.writeProfileString(key.section, key.name, value, copy.c_str());
+    const std::optional<std::string> after =
+        WithProfileValue(read.bytes, key.section, key.name, value);
+    if (!after) return WriteThroughProfile(file, key, value);
+    if (read.error == platform::kNoError && *after == read.bytes) return platform::kNoError;
+    // A file with more than one name would lose the others to a copy: its bytes change
+    // where they are.
+    if (read.facts.links > 1) return WriteInPlace(file, key, value);
+    const std::wstring& target = read.facts.finalPath.empty() ? file : read.facts.finalPath;
+    const Replacement replacement = ReplaceFileBytes(target, *after);
+    if (replacement.error == platform::kNoError) return platform::kNoError;
+    if (read.error == platform::kNoError && WritesInPlaceAfter(replacement)) {
+        return WriteInPlace(target, key, value);
     }
-    if (error == platform::kNoError && !CopyIsWhole(path, copy, key, value)) {
-        error = platform::kNotWrittenWhole;
-    }
-    if (error == platform::kNoError) error = api.moveFile(copy.c_str(), path.c_str());
-    if (error != platform::kNoError) api.removeFile(copy.c_str());
-    return error;
+    return replacement.error;
 }
 
 }  // namespace
@@ -201,12 +235,16 @@ SettingsLoad LoadSettingsFile(const std::wstring& path) {
     return load;
 }
 
-bool SettingsFileExists(const std::wstring& path) {
-    return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
+void RemoveSaveLeftovers(const std::wstring& file) {
+    RemoveLeftoverCopies(file);
+    const FileRead read = ReadFileAndFacts(file, false);
+    if (!read.facts.finalPath.empty() && read.facts.finalPath != file) {
+        RemoveLeftoverCopies(read.facts.finalPath);
+    }
 }
 
-std::wstring SaveCopyPath(const std::wstring& path) {
-    return path + L".tmp";
+bool SettingsFileExists(const std::wstring& path) {
+    return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
 }
 
 std::string DefaultSettingsText() {
@@ -239,11 +277,13 @@ std::string DefaultSettingsText() {
 }
 
 bool WriteDefaultSettingsFile(const std::wstring& path) {
-    const TextFileWrite result = WriteTextFile(path.c_str(), DefaultSettingsText());
+    const TextFileWrite result = WriteTextFile(path, DefaultSettingsText());
     if (result == TextFileWrite::kWritten) return true;
     // A partial file would be read as the player's own and never be completed: remove it,
     // so that the next start tries again.
-    if (result == TextFileWrite::kFailed) platform::Platform().removeFile(path.c_str());
+    if (result == TextFileWrite::kFailed) {
+        platform::Platform().removeFile(path.c_str());
+    }
     const std::string message = JoinedText({"Failed to create INI file: ", Utf8Text(path)});
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;

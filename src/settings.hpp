@@ -54,9 +54,10 @@ struct SettingsLoad {
 // cannot take is left alone, with the defaults in force.
 [[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
-// Where a write-back prepares the new file before it takes the settings file's place. Never
-// read as the settings; a copy left behind is overwritten by the next write-back.
-std::wstring SaveCopyPath(const std::wstring& path);
+// Removes the copies that saves of processes no longer running left behind (the game ended
+// between a save's write and its move), beside the file and beside the file it links to.
+// Never on the loader's thread: it looks through the folder.
+void RemoveSaveLeftovers(const std::wstring& path);
 
 [[nodiscard]] bool SettingsFileExists(const std::wstring& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
@@ -65,7 +66,8 @@ std::string DefaultSettingsText();
 // partial file is left.
 [[nodiscard]] bool WriteDefaultSettingsFile(const std::wstring& path);
 // All or nothing: afterwards the file at `path` holds the new value and all it held before,
-// or it is as it was and the error of the step that failed is returned. A name the profile
+// or it is as it was and the error of the step that failed is returned. Through a copy that
+// takes the file's place; in place where no copy can (see SaveValue). A name the profile
 // calls cannot take is never written (platform::kNameTooLong).
 [[nodiscard]] platform::SystemError SaveEnabled(const std::wstring& path, bool enabled);
 [[nodiscard]] platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs);

@@ -5,8 +5,10 @@
 
 #include "src/platform.hpp"
 
-TextFile::TextFile(const wchar_t* path, bool append)
-    : handle_(platform::Platform().openTextFile(path, append)) {}
+TextFile::TextFile(const std::wstring& path, bool append) {
+    static_cast<void>(platform::Platform().openFile(
+        path.c_str(), append ? platform::FileOpen::kAppend : platform::FileOpen::kCreate, handle_));
+}
 
 TextFile::~TextFile() {
     if (handle_ != nullptr) static_cast<void>(Close());
@@ -17,8 +19,11 @@ TextFile::TextFile(TextFile&& other) noexcept : handle_(other.handle_) {
 }
 
 bool TextFile::Write(const std::string& text) {
-    return handle_ != nullptr && platform::Platform().writeFile(
-                                     handle_, text.data(), static_cast<std::uint32_t>(text.size()));
+    if (handle_ == nullptr) return false;
+    const std::string bytes = TextFileBytes(text);
+    return platform::Platform().writeFile(handle_, bytes.data(),
+                                          static_cast<std::uint32_t>(bytes.size())) ==
+           platform::kNoError;
 }
 
 bool TextFile::Close() {
@@ -28,12 +33,22 @@ bool TextFile::Close() {
     return platform::Platform().closeFile(handle);
 }
 
-TextFileWrite WriteTextFile(const wchar_t* path, const std::string& text, bool append) {
+TextFileWrite WriteTextFile(const std::wstring& path, const std::string& text, bool append) {
     TextFile file(path, append);
     if (!file.isOpen()) return TextFileWrite::kNotOpened;
     const bool written = file.Write(text);
     const bool closed = file.Close();
     return written && closed ? TextFileWrite::kWritten : TextFileWrite::kFailed;
+}
+
+std::string TextFileBytes(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(TextFileSize(text));
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
 }
 
 std::size_t TextFileSize(const std::string& text) {

@@ -11,7 +11,7 @@
 class TextFile {
   public:
     // Created or emptied, or added to at its end (append); check isOpen.
-    TextFile(const wchar_t* path, bool append);
+    TextFile(const std::wstring& path, bool append);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -25,7 +25,7 @@ class TextFile {
     [[nodiscard]] bool Close();
 
   private:
-    platform::FileHandle handle_;
+    platform::FileHandle handle_ = nullptr;
 };
 
 enum class [[nodiscard]] TextFileWrite{
@@ -35,7 +35,9 @@ enum class [[nodiscard]] TextFileWrite{
 };
 
 // A whole text file in one open, one write and one close.
-TextFileWrite WriteTextFile(const wchar_t* path, const std::string& text, bool append = false);
+TextFileWrite WriteTextFile(const std::wstring& path, const std::string& text, bool append = false);
 
+// The bytes that `text` puts in the file: each "\n" as CR LF.
+std::string TextFileBytes(const std::string& text);
 // Bytes that `text` takes up in the file.
 std::size_t TextFileSize(const std::string& text);

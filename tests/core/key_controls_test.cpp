@@ -1,6 +1,7 @@
 // The key chords' messages and write-backs, with the platform's key state, profile writes and
 // the host's help text replaced: each write-back can be made to fail on purpose.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <set>
 #include <string>
@@ -10,7 +11,6 @@
 #include "src/chromyx_cars.hpp"
 #include "src/key_controls.hpp"
 #include "src/platform.hpp"
-#include "src/wide_text.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -36,7 +36,15 @@ class KeyControls : public ::testing::Test {
     ChromyxCars cars{ChromyxCars::NotStarted{}};
     std::set<int> down;
     bool writeSucceeds = true;
-    std::vector<std::string> writes;
+    int saves = 0;  // write-backs tried
+    // The CHROMYX values in the settings file.
+    static std::string Saved() {
+        char enable[32] = {};
+        char delay[32] = {};
+        ::GetPrivateProfileStringA("CHROMYX", "ENABLE", "-", enable, 32, ".\\ChromyxCars.ini");
+        ::GetPrivateProfileStringA("CHROMYX", "DELAY", "-", delay, 32, ".\\ChromyxCars.ini");
+        return std::string("ENABLE=") + enable + " DELAY=" + delay;
+    }
     std::vector<std::string> helps;
 
   private:
@@ -45,14 +53,17 @@ class KeyControls : public ::testing::Test {
     static platform::Api TestApi() {
         platform::Api api = platform::ApiOverride::Current();
         api.getKeyState = &KeyState;
-        // The write-back's own write, into its copy of the file; failing as another
-        // program's lock makes it fail.
-        api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const wchar_t* file) -> platform::SystemError {
-            Test().writes.push_back(std::string(section) + "/" + key + "=" + value + " " +
-                                    Utf8Text(file));
-            if (!Test().writeSucceeds) return kSharingViolation;
-            return platform::SystemApi().writeProfileString(section, key, value, file);
+        // The write-back's files (not the log's), refused as another program's lock refuses
+        // them.
+        api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                          platform::FileHandle& file) -> platform::SystemError {
+            file = nullptr;
+            if (how == platform::FileOpen::kRead) ++Test().saves;
+            const bool settingsFile = how == platform::FileOpen::kRead ||
+                                      how == platform::FileOpen::kCreateNew ||
+                                      how == platform::FileOpen::kUpdate;
+            if (settingsFile && !Test().writeSucceeds) return kSharingViolation;
+            return platform::SystemApi().openFile(path, how, file);
         };
         return api;
     }
@@ -124,12 +135,21 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
             cars.enabled = c.enabledBefore;
             cars.delayMs = 250;
             writeSucceeds = succeeds;
-            writes.clear();
+            support::WriteWholeFile("ChromyxCars.ini", std::string("[CHROMYX]\r\nENABLE=") +
+                                                           (c.enabledBefore ? "true" : "false") +
+                                                           "\r\nDELAY=250\r\n");
+            const std::string before = Saved();
+            saves = 0;
             helps.clear();
             Press(c.keys);
             EXPECT_EQ(cars.enabled, c.enabledAfter);
             EXPECT_EQ(cars.delayMs, c.delayAfter);
-            EXPECT_EQ(writes, std::vector<std::string>{c.write + " .\\ChromyxCars.ini.tmp"});
+            EXPECT_EQ(saves, 1);
+            const std::string saved =
+                c.write.find("ENABLE") != std::string::npos
+                    ? c.write.substr(8) + " " + before.substr(before.find("DELAY"))
+                    : before.substr(0, before.find(' ')) + " " + c.write.substr(8);
+            EXPECT_EQ(Saved(), succeeds ? saved : before);
             EXPECT_EQ(helps, std::vector<std::string>{succeeds ? c.help : c.notSaved});
         }
     }
@@ -175,7 +195,7 @@ TEST_F(KeyControls, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
         const char* name;
         std::vector<std::set<int>> failing;  // pressed while every write fails
         std::vector<std::set<int>> saving;   // pressed after
-        std::vector<std::string> writes;     // those of the saving presses
+        std::vector<std::string> writes;     // the saves of the saving presses, in order
         std::string values;                  // ENABLE and DELAY in the file at the end
     } cases[] = {
         {"toggle, then a delay change",
@@ -208,13 +228,10 @@ TEST_F(KeyControls, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
         cars.enableDue = cars.delayDue = false;
         writeSucceeds = false;
         for (const std::set<int>& keys : c.failing) Press(keys);
-        writes.clear();
+        saves = 0;
         writeSucceeds = true;
         for (const std::set<int>& keys : c.saving) Press(keys);
-        std::vector<std::string> expected;
-        for (const std::string& w : c.writes)
-            expected.push_back("CHROMYX/" + w + " .\\ChromyxCars.ini.tmp");
-        EXPECT_EQ(writes, expected);
+        EXPECT_EQ(saves, static_cast<int>(c.writes.size()));
         EXPECT_EQ(support::ReadWholeFile("ChromyxCars.ini"),
                   "[CHROMYX]\r\n" + c.values.substr(0, c.values.find(' ')) + "\r\n" +
                       c.values.substr(c.values.find(' ') + 1) + "\r\n");
@@ -234,13 +251,8 @@ TEST_F(KeyControls, SwitchingOnWithoutAWorkerSaysCyclingIsUnavailable) {
     writeSucceeds = false;
     Press({kIndex, kToggle});
     EXPECT_TRUE(cars.enabled);
-    EXPECT_EQ(writes, (std::vector<std::string>{
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/DELAY=300 .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/DELAY=250 .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/ENABLE=false .\\ChromyxCars.ini.tmp",
-                          "CHROMYX/ENABLE=true .\\ChromyxCars.ini.tmp",
-                      }));
+    EXPECT_EQ(saves, 5);
+    EXPECT_EQ(Saved(), "ENABLE=false DELAY=250");  // all saved but the last
     EXPECT_EQ(helps, (std::vector<std::string>{
                          "Chromyx Cars: ~r~CYCLING UNAVAILABLE THIS SESSION",
                          "Color change delay: ~g~300",

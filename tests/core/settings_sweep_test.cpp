@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "loaded_settings.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform.hpp"
+#include "src/profile_edit.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -252,6 +255,44 @@ TEST_F(SettingsSweep, FileHeldExclusivelyByAnotherHandle) {
     EXPECT_EQ(loaded, kDefaultSettings);
     EXPECT_TRUE(MessageBoxRecorder::calls().empty());
     EXPECT_EQ(ReadWholeFile(kFileName), own);
+}
+
+}  // namespace
+
+namespace {
+
+// The save's own edit on the same random files: afterwards the system's reader finds the
+// value written, and every other key as it found it before.
+TEST(SettingsSweepEdit, TheReaderFindsTheValueWrittenAndTheOtherKeysAsBefore) {
+    const TempCurrentDirectory dir;
+    const struct {
+        const char* section;
+        const char* key;
+    } keys[] = {{"CHROMYX", "ENABLE"}, {"CHROMYX", "DELAY"}, {"KEYCODES", "INDEX"},
+                {"KEYCODES", "ADD"},   {"KEYCODES", "SUB"},  {"KEYCODES", "TOGGLE"}};
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 random(seed);
+        const std::string file = RandomSettingsText(random);
+        // Where a NUL hides the rest of the file from the reader is its own business.
+        if (file.find('\0') != std::string::npos) continue;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        WriteWholeFile(kFileName, file);
+        std::vector<std::string> before;
+        for (const auto& k : keys) before.push_back(ProfileText(k.section, k.key, "(none)"));
+        for (std::size_t changed = 0; changed < 2; ++changed) {
+            const char* value = changed == 0 ? "true" : "1234";
+            const std::optional<std::string> after =
+                WithProfileValue(file, keys[changed].section, keys[changed].key, value);
+            ASSERT_TRUE(after);
+            WriteWholeFile(kFileName, *after);
+            for (std::size_t i = 0; i < std::size(keys); ++i) {
+                EXPECT_EQ(ProfileText(keys[i].section, keys[i].key, "(none)"),
+                          i == changed ? std::string(value) : before[i])
+                    << keys[i].key << " after " << keys[changed].key << "=" << value;
+            }
+        }
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -278,15 +279,20 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
         failing = c.failing;
         {
             platform::Api api = platform::ApiOverride::Current();
-            api.openTextFile = [](const wchar_t* path, bool append) -> platform::FileHandle {
-                return failing == kOpen ? nullptr
-                                        : platform::SystemApi().openTextFile(path, append);
+            api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                              platform::FileHandle& file) -> platform::SystemError {
+                if (failing == kOpen) {
+                    file = nullptr;
+                    return 5;
+                }
+                return platform::SystemApi().openFile(path, how, file);
             };
             // Half the bytes reach the file, as on a disk that fills up.
-            api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
+            api.writeFile = [](platform::FileHandle file, const char* bytes,
+                               std::uint32_t size) -> platform::SystemError {
                 if (failing != kWrite) return platform::SystemApi().writeFile(file, bytes, size);
-                platform::SystemApi().writeFile(file, bytes, size / 2);
-                return false;
+                static_cast<void>(platform::SystemApi().writeFile(file, bytes, size / 2));
+                return 112;
             };
             api.closeFile = [](platform::FileHandle file) {
                 return platform::SystemApi().closeFile(file) && failing != kClose;
@@ -330,42 +336,79 @@ TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
     EXPECT_EQ(loaded, kDefaultSettings);
 }
 
+// The names of the files in the current directory.
+std::vector<std::string> FilesHere() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA("*", &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(found.cFileName);
+    } while (::FindNextFileA(search, &found) != FALSE);
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A write-back goes through a copy beside the file, made to fail here at each of its steps
 // through the platform table: the file is as before, the copy gone, and the failing step's
-// error comes back.
+// error comes back. Where the copy cannot be made or cannot take the file's place, the value
+// is written in place instead.
 class SettingsWriteBack : public ::testing::Test {
   protected:
-    enum Step { kNone, kCopy, kWrite, kWriteCut, kMove };
+    enum Step { kNone, kRead, kMakeCopy, kWrite, kWriteCut, kMove, kInPlace };
 
     static constexpr platform::SystemError kAccessDenied = 5;
     static constexpr platform::SystemError kSharingViolation = 32;
     static constexpr platform::SystemError kDiskFull = 112;
-    Step failing_ = kNone;
+    std::vector<Step> failing_;
+    platform::SystemError moveError_ = kAccessDenied;
+    platform::FileHandle copy_ = nullptr;
+    platform::FileHandle inPlace_ = nullptr;
     TempCurrentDirectory dir;
 
+    bool Fails(Step step) const {
+        return std::find(failing_.begin(), failing_.end(), step) != failing_.end();
+    }
+
   private:
-    static Step Failing() { return platform::ApiOverride::FakeInUse<SettingsWriteBack>().failing_; }
+    static SettingsWriteBack& Test() {
+        return platform::ApiOverride::FakeInUse<SettingsWriteBack>();
+    }
 
     static platform::Api FailingSteps() {
         platform::Api api = platform::ApiOverride::Current();
-        api.copyFile = [](const wchar_t* from, const wchar_t* to) {
-            return Failing() == kCopy ? kSharingViolation
-                                      : platform::SystemApi().copyFile(from, to);
-        };
-        api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                    const wchar_t* file) -> platform::SystemError {
-            if (Failing() == kWrite) return kDiskFull;
-            const platform::SystemError error =
-                platform::SystemApi().writeProfileString(section, key, value, file);
-            // As a writer on a full disk can: success reported, the file cut short.
-            if (Failing() == kWriteCut) {
-                const std::string whole = ReadWholeFile(file).value_or("");
-                WriteWholeFile(file, whole.substr(0, whole.size() - 4));
+        api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                          platform::FileHandle& file) -> platform::SystemError {
+            file = nullptr;
+            // As another program's lock makes reading the file fail.
+            if (how == platform::FileOpen::kRead && Test().Fails(kRead)) return kSharingViolation;
+            // As a folder closed to new files refuses the copy.
+            if (how == platform::FileOpen::kCreateNew && Test().Fails(kMakeCopy)) {
+                return kAccessDenied;
             }
+            if (how == platform::FileOpen::kUpdate && Test().Fails(kInPlace)) {
+                return kSharingViolation;
+            }
+            const platform::SystemError error = platform::SystemApi().openFile(path, how, file);
+            if (how == platform::FileOpen::kCreateNew) Test().copy_ = file;
+            if (how == platform::FileOpen::kUpdate) Test().inPlace_ = file;
             return error;
         };
+        api.writeFile = [](platform::FileHandle file, const char* bytes,
+                           std::uint32_t size) -> platform::SystemError {
+            const bool toCopy = file == Test().copy_;
+            if (toCopy && Test().Fails(kWrite)) return kDiskFull;
+            // As a writer on a full disk can: success reported, the file cut short.
+            if (toCopy && Test().Fails(kWriteCut)) {
+                return platform::SystemApi().writeFile(file, bytes, size - 4);
+            }
+            return platform::SystemApi().writeFile(file, bytes, size);
+        };
         api.moveFile = [](const wchar_t* from, const wchar_t* to) {
-            return Failing() == kMove ? kAccessDenied : platform::SystemApi().moveFile(from, to);
+            return Test().Fails(kMove) ? Test().moveError_
+                                       : platform::SystemApi().moveFile(from, to);
         };
         return api;
     }
@@ -378,12 +421,15 @@ TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
         "; mine\r\n[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=84\r\n";
     const struct {
         const char* name;
-        Step failing;
+        std::vector<Step> failing;
         platform::SystemError error;
-    } cases[] = {{"copy", kCopy, kSharingViolation},
-                 {"write", kWrite, kDiskFull},
-                 {"write cut, success reported", kWriteCut, platform::kNotWrittenWhole},
-                 {"move", kMove, kAccessDenied}};
+    } cases[] = {
+        {"reading the file", {kRead}, kSharingViolation},
+        {"write", {kWrite}, kDiskFull},
+        {"write cut, success reported", {kWriteCut}, platform::kNotWrittenWhole},
+        {"copy refused, and in place too", {kMakeCopy, kInPlace}, kSharingViolation},
+        {"move refused, and in place too", {kMove, kInPlace}, kSharingViolation},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWholeFile("ChromyxCars.ini", before);
@@ -391,29 +437,61 @@ TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
         EXPECT_EQ(SaveEnabled(kSettingsPath, true), c.error);
         EXPECT_EQ(SaveDelay(kSettingsPath, 300), c.error);
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), before);
-        EXPECT_FALSE(ReadWholeFile(SaveCopyPath(kSettingsPath))) << "the copy is removed";
+        EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"})
+            << "the copy is removed";
     }
-    failing_ = kNone;
+    failing_.clear();
     EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
     std::string after = before;
     after.replace(after.find("ENABLE=false"), 12, "ENABLE=true");
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), after);
 }
 
-// The check of the copy looks at every section and key, not only the one written: a writer
+// No copy can be made (a folder closed to new files) or take the file's place (another
+// program holds the file open while sharing writing): the value is written in place, and only
+// its bytes change. Not on a full disk, where writing in place could cut the file.
+TEST_F(SettingsWriteBack, WhereNoCopyCanBeUsedTheValueIsWrittenInPlace) {
+    const std::string before =
+        "; mine\r\n[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=84\r\n";
+    const struct {
+        const char* name;
+        Step failing;
+        platform::SystemError moveError;
+        bool inPlace;
+    } cases[] = {
+        {"copy refused", kMakeCopy, 0, true},
+        {"move refused", kMove, kAccessDenied, true},
+        {"move refused as shared", kMove, kSharingViolation, true},
+        {"move meets a full disk", kMove, kDiskFull, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile("ChromyxCars.ini", before);
+        failing_ = {c.failing};
+        moveError_ = c.moveError;
+        inPlace_ = nullptr;
+        EXPECT_EQ(SaveDelay(kSettingsPath, 1000), c.inPlace ? platform::kNoError : c.moveError);
+        EXPECT_EQ(inPlace_ != nullptr, c.inPlace);
+        std::string after = before;
+        if (c.inPlace) after.replace(after.find("DELAY=250"), 9, "DELAY=1000");
+        EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), after);
+        EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
+    }
+}
+
+// The check of the copy looks at all of its bytes, not only the value written: a writer
 // that drops another key while reporting success is caught.
 TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
     const std::string before =
         "[CHROMYX]\r\nENABLE=false\r\n[KEYCODES]\r\nTOGGLE=84\r\n[X]\r\nY=1\r\n";
     WriteWholeFile("ChromyxCars.ini", before);
     platform::Api api = platform::ApiOverride::Current();
-    api.writeProfileString = [](const char* section, const char* key, const char* value,
-                                const wchar_t* file) {
-        const platform::SystemError error =
-            platform::SystemApi().writeProfileString(section, key, value, file);
-        std::string whole = ReadWholeFile(file).value_or("");
-        whole.erase(whole.find("Y=1"), 3);
-        WriteWholeFile(file, whole);
+    api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
+        std::string whole(bytes, size);
+        const std::size_t key = whole.find("Y=1");
+        if (key != std::string::npos) whole.erase(key, 3);
+        const platform::SystemError error = platform::SystemApi().writeFile(
+            file, whole.data(), static_cast<std::uint32_t>(whole.size()));
         return error;
     };
     const platform::ApiOverride droppingKey(api);
@@ -424,10 +502,61 @@ TEST_F(SettingsWriteBack, ACopyThatLostAnotherKeyIsNotUsed) {
 // No file at all when the chord acts (deleted while the game runs): the write-back makes one
 // holding the value, as the system's writer would in place; a stale copy adds nothing to it.
 TEST_F(SettingsWriteBack, AMissingFileIsMadeWithTheValueAlone) {
-    WriteWholeFile(SaveCopyPath(kSettingsPath), "[OTHER]\r\nSTALE=1\r\n");
+    WriteWholeFile("ChromyxCars.ini.tmp", "[OTHER]\r\nSTALE=1\r\n");
     EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nDELAY=75\r\n");
-    EXPECT_FALSE(ReadWholeFile(SaveCopyPath(kSettingsPath)));
+    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.ini.tmp"}))
+        << "no copy of this save is left";
+}
+
+// A file with a second name (a hard link) keeps both: the value is written in place.
+TEST_F(SettingsWriteBack, AFileWithTwoNamesIsWrittenInPlace) {
+    const std::string before = "[CHROMYX]\r\nENABLE=false\r\n";
+    WriteWholeFile("ChromyxCars.ini", before);
+    ASSERT_TRUE(::CreateHardLinkA("second.ini", "ChromyxCars.ini", nullptr));
+    EXPECT_EQ(SaveEnabled(kSettingsPath, true), platform::kNoError);
+    EXPECT_NE(inPlace_, nullptr);
+    EXPECT_EQ(ReadWholeFile("second.ini"), "[CHROMYX]\r\nENABLE=true\r\n");
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nENABLE=true\r\n");
+}
+
+// Copies left by processes that ended before their move are removed (by the next start's
+// worker), with the copy of earlier versions; a running process's copy and other files stay.
+TEST_F(SettingsWriteBack, CopiesLeftBehindAreRemovedAndNothingElse) {
+    WriteWholeFile("ChromyxCars.ini", "[CHROMYX]\r\nENABLE=true\r\n");
+    const std::string running =
+        "ChromyxCars.ini." + std::to_string(::GetCurrentProcessId()) + "-1.tmp";
+    const std::vector<std::string> kept = {"ChromyxCars.ini",          "ChromyxCars.ini.bak",
+                                           "ChromyxCars.ini.x-1.tmp",  "ChromyxCars.ini.1-.tmp",
+                                           "ChromyxCars.inix.7-1.tmp", running};
+    const std::vector<std::string> removed = {
+        "ChromyxCars.ini.tmp", "ChromyxCars.ini.4000000-3.tmp", "ChromyxCars.ini.4000001-12.tmp"};
+    for (const std::string& name : kept)
+        WriteWholeFile(name, name == "ChromyxCars.ini" ? ReadWholeFile(name).value_or("") : "x");
+    for (const std::string& name : removed) WriteWholeFile(name, "[CHROMYX]\r\nENABLE=false\r\n");
+    RemoveSaveLeftovers(kSettingsPath);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesHere(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A file saved as UTF-16 by an editor: the plugin's own edit cannot read it byte by byte, so
+// the system's profile writer sets the value in place, and it reads back.
+TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
+    const TempCurrentDirectory dir;
+    const std::wstring text = L"\xFEFF[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
+    const std::string bytes(reinterpret_cast<const char*>(text.data()),
+                            text.size() * sizeof(wchar_t));
+    ASSERT_TRUE(WriteWholeFile("ChromyxCars.ini", bytes));
+    EXPECT_EQ(SaveDelay(kSettingsPath, 300), platform::kNoError);
+    char delay[32] = {};
+    ::GetPrivateProfileStringA("CHROMYX", "DELAY", "", delay, sizeof delay, ".\\ChromyxCars.ini");
+    EXPECT_STREQ(delay, "300");
+    EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
 }
 
 // The longest full name the profile calls take, against the system's own calls: at that

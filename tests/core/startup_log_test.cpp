@@ -413,15 +413,18 @@ class LogFile : public ::testing::Test {
 
     static platform::Api CountedFiles() {
         platform::Api api = platform::ApiOverride::Current();
-        api.openTextFile = [](const wchar_t* path, bool append) -> platform::FileHandle {
+        api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                          platform::FileHandle& file) -> platform::SystemError {
+            file = nullptr;
             ++Test().opens;
-            if (Test().failOpen) return nullptr;
-            return platform::SystemApi().openTextFile(path, append);
+            if (Test().failOpen) return 5;
+            return platform::SystemApi().openFile(path, how, file);
         };
-        api.writeFile = [](platform::FileHandle file, const char* bytes, std::uint32_t size) {
+        api.writeFile = [](platform::FileHandle file, const char* bytes,
+                           std::uint32_t size) -> platform::SystemError {
             if (!Test().failWrite) return platform::SystemApi().writeFile(file, bytes, size);
-            platform::SystemApi().writeFile(file, bytes, size / 2);
-            return false;
+            static_cast<void>(platform::SystemApi().writeFile(file, bytes, size / 2));
+            return 112;
         };
         return api;
     }

@@ -204,5 +204,26 @@ TEST(PluginFilesEndToEnd, ALeftOverCopyIsNeverReadAndIsReplaced) {
     EXPECT_FALSE(support::ReadWholeFile(scenario.dir().File("ChromyxCars.ini.tmp")));
 }
 
+// What lies where an earlier version put its copy, a folder or a read-only file of that name,
+// is none of the save's business: the save has a copy of its own, and saves.
+TEST(PluginFilesEndToEnd, WhatIsInTheOldCopysPlaceDoesNotStopASave) {
+    std::vector<HostScenario> scenarios(2);
+    ASSERT_TRUE(CreateDirectoryA(scenarios[0].dir().File("ChromyxCars.ini.tmp").c_str(), nullptr));
+    const std::string readOnly = scenarios[1].dir().File("ChromyxCars.ini.tmp");
+    ASSERT_TRUE(support::WriteWholeFile(readOnly, "[OTHER]\r\nX=1\r\n"));
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    for (HostScenario& scenario : scenarios) {
+        scenario.Ini(kPlainIni).WaitFor("ChromyxCars.log").Keys(3, 4, {kIndex, kToggle}).Frames(8);
+    }
+    const std::vector<HostRun> runs = RunAll(scenarios);
+    for (const HostRun& run : runs) {
+        ASSERT_TRUE(run.report.ended);
+        EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"})
+            << run.logAfter;
+        EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n");
+    }
+    RemoveDirectoryA(scenarios[0].dir().File("ChromyxCars.ini.tmp").c_str());
+}
+
 }  // namespace
 }  // namespace e2e

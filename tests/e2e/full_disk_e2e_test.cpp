@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,21 @@ namespace {
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n";
 const char kDiskFullReason[] =
     "(the disk is full; free some space on it); it will be written with the next change that saves";
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found) != FALSE);
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The disk refused at least one write that the plugin (or the system for it) made.
 bool DiskWasFull(const HostRun& run) {
@@ -119,8 +135,8 @@ TEST(FullDiskEndToEnd, AFailedLogLineLeavesTheEarlierLines) {
 // success while it cuts the file; the plugin's copy is checked before it takes the file's
 // place, so the file stays as it was, and the chord says it was not saved.
 TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
-    // 4,090 bytes with LF line ends: rewritten with CR LF it no longer fits one 4 KiB block,
-    // and the cut would fall into the last key, TOGGLE=84.
+    // 4,090 bytes with LF line ends and room for exactly those: one byte more (ENABLE=false)
+    // no longer fits, and a cut would fall into the last key, TOGGLE=84.
     std::string lf = "; Chromyx Cars plugin\n";
     const std::string keys =
         "[CHROMYX]\nENABLE=true\nDELAY=250\n[KEYCODES]\nINDEX=9\nADD=69\nSUB=81\nTOGGLE=84\n";
@@ -149,7 +165,7 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
           "Color change delay: ~g~350 ~r~(not saved)"}},
         {"the 4,090-byte LF file, TOGGLE=84",
          lf,
-         4096,
+         4090,
          {kIndex, 84},
          // Switching back on asks for what the file holds: nothing to write, so it is saved.
          {"Chromyx Cars: ~r~DISABLED (not saved)", "Chromyx Cars: ~g~ENABLED"}},
@@ -179,7 +195,8 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
         EXPECT_TRUE(DiskWasFull(run));
         EXPECT_EQ(HelpTexts(run), cases[i].helps);
         EXPECT_EQ(run.iniAfter, cases[i].ini) << "the file must be as before";
-        EXPECT_FALSE(support::ReadWholeFile(scenarios[i].dir().File("ChromyxCars.ini.tmp")))
+        EXPECT_EQ(FilesIn(scenarios[i].dir().path()),
+                  (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt"}))
             << "the copy is removed";
         // One line with the reason per chord not saved.
         const std::vector<std::string> lines = LogLines(run.logAfter);

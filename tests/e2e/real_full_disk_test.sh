@@ -44,8 +44,8 @@ grep -q "Failed to create INI file: " "$work/report.txt" || fail "no error box o
 [ -e "$disk/ChromyxCars.log" ] && fail "a log of $(stat -c %s "$disk/ChromyxCars.log") bytes left on a full disk"
 rm -f "$disk"/*
 
-# 2. A 4,090-byte settings file with LF line ends, and room for one more 4 KiB page: the
-# system's writer, rewriting it with CR LF, would cut it at 4,096 bytes.
+# 2. A 4,090-byte settings file with LF line ends, and one page left: a save's copy can be
+# made but not written once the log has taken the last page.
 {
     printf '; Chromyx Cars plugin\n'
     for i in $(seq 1 66); do printf '; %057d\n' 0; done
@@ -59,7 +59,7 @@ fill_leaving 1
 run_host --frames 12 --wait-for ChromyxCars.log --keys 3-4:9+84 --keys 7-8:9+69
 cmp -s "$work/lf.ini" "$disk/ChromyxCars.ini" || fail "the settings file changed: $(tail -c 40 "$disk/ChromyxCars.ini" | tr '\r\n' '  ')"
 grep -q "(not saved)" "$work/report.txt" || fail "no chord said it was not saved"
-[ -e "$disk/ChromyxCars.ini.tmp" ] && fail "the write-back's copy was left behind"
+ls "$disk" | grep -q '^ChromyxCars\.ini\..*tmp$' && fail "the write-back's copy was left behind: $(ls "$disk")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s); the host's report:"

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# A chord's save on real folders and files, the simulated host run in each: a file of 16,000
+# sections, two hosts saving into one folder at the same moments, a folder path so long that
+# only the settings file's own name fits, a folder closed to new files (chattr +i), the file
+# held open by another program sharing writing, and the file as a symbolic link. Each save
+# reaches the file, the link stays a link, and no copy is left behind.
+#   real_save_test.sh SIMHOST_EXE PLUGIN_DLL
+set -u
+simhost=$(realpath "$1")
+plugin=$(realpath "$2")
+export WINEDEBUG=-all
+
+work=$(mktemp -d /tmp/chromyx_real_save.XXXXXX)
+closed=""
+trap '[ -n "$closed" ] && chattr -i "$closed"; rm -rf "$work"' EXIT
+failures=0
+skipped=""
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+ini='[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n'
+ini_on='[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n'
+
+# Runs the host in folder $1 with a TOGGLE chord in frames 3-4; the report in $1.report.
+run_host() {
+    local dir=$1
+    shift
+    wine "$simhost" --report "Z:$dir.report" --cwd "Z:$dir" --plugin "Z:$plugin" \
+        --exit-probe none --interval-ms 2 --frames 10 --keys 3-4:9+82 "$@" \
+        </dev/null >/dev/null 2>&1
+}
+saved() { grep -q '^help 3 main 0 0 0 Chromyx Cars: ~g~ENABLED$' "$1.report"; }
+no_copies() { ! ls -a "$1" | grep -q '^ChromyxCars\.ini\..*tmp$'; }
+
+# 1. 16,000 sections (about 850 KB): the file afterwards is whole, with the change.
+big="$work/big"
+mkdir "$big"
+{
+    printf "$ini"
+    for i in $(seq 100000 115999); do printf '[SECTION%s]\r\nNAME=a value of some length %s\r\nSIZE=1\r\n' "$i" "$i"; done
+} >"$work/big.ini"
+cp "$work/big.ini" "$big/ChromyxCars.ini"
+run_host "$big" --frames 12
+saved "$big" || fail "16,000 sections: not saved: $(grep '^help' "$big.report")"
+sed 's/^ENABLE=false\r$/ENABLE=true\r/' "$work/big.ini" | cmp -s - "$big/ChromyxCars.ini" ||
+    fail "16,000 sections: the file is not the old one with ENABLE=true"
+no_copies "$big" || fail "16,000 sections: a copy was left: $(ls "$big")"
+
+# 2. Two hosts in one folder, 30 chords each in the same frames, both starting their frames
+# once the folder has go.flag: each save is whole or says it was not saved, and most of them
+# save.
+pair="$work/pair"
+mkdir "$pair"
+printf "$ini" >"$pair/ChromyxCars.ini"
+keys=()
+for ((f = 3; f < 123; f += 4)); do keys+=(--keys "$f-$((f + 1)):9+82"); done
+wine "$simhost" --report "Z:$work/pair1.report" --cwd "Z:$pair" --plugin "Z:$plugin" \
+    --exit-probe none --interval-ms 2 --steady-frames --frames 126 --wait-for go.flag "${keys[@]}" </dev/null >/dev/null 2>&1 &
+first=$!
+wine "$simhost" --report "Z:$work/pair2.report" --cwd "Z:$pair" --plugin "Z:$plugin" \
+    --exit-probe none --interval-ms 2 --steady-frames --frames 126 --wait-for go.flag \
+    "${keys[@]}" </dev/null >/dev/null 2>&1 &
+second=$!
+# Both loaded by then (a host starts in well under a second); either way they wait.
+sleep 2
+touch "$pair/go.flag"
+wait $first $second
+grep -h '^waited' "$work/pair1.report" "$work/pair2.report"
+chords=$(cat "$work/pair1.report" "$work/pair2.report" | grep -c '^help ')
+notsaved=$(cat "$work/pair1.report" "$work/pair2.report" | grep '^help ' | grep -c 'not saved')
+[ "$chords" -eq 60 ] || fail "two hosts: $chords chords acted, not 60"
+[ "$notsaved" -le 10 ] || fail "two hosts: $notsaved of $chords chords not saved"
+whole=$(tr -d '\r' <"$pair/ChromyxCars.ini" | grep -cxE '\[CHROMYX\]|ENABLE=(true|false)|DELAY=250|\[KEYCODES\]|TOGGLE=82')
+[ "$whole" -eq 5 ] && [ "$(wc -l <"$pair/ChromyxCars.ini")" -eq 5 ] ||
+    fail "two hosts: the file is not whole: $(tr '\r\n' '  ' <"$pair/ChromyxCars.ini")"
+echo "two hosts: $notsaved of $chords chords not saved"
+no_copies "$pair" || fail "two hosts: a copy was left: $(ls "$pair")"
+
+# 3. A folder path of 242 characters as Windows names it: the settings file's full name fits
+# the ordinary limit of 260, a name 4 characters longer does not.
+long="$work"
+while [ $((${#long} + 2 + 10 + 2)) -le 242 ]; do long="$long/xxxxxxxxx"; done
+long="$long/$(printf 'y%.0s' $(seq 1 $((242 - 2 - ${#long} - 1))))"
+mkdir -p "$long"
+[ $((${#long} + 2)) -eq 242 ] || fail "long path: the folder's name has $((${#long} + 2)) characters"
+printf "$ini" >"$long/ChromyxCars.ini"
+run_host "$long"
+saved "$long" || fail "long path: not saved: $(grep '^help' "$long.report")"
+[ "$(tr -d '\r' <"$long/ChromyxCars.ini" | grep -c '^ENABLE=true$')" -eq 1 ] || fail "long path: ENABLE=true not in the file"
+no_copies "$long" || fail "long path: a copy was left: $(ls "$long")"
+
+# 4. A folder closed to new files, the settings file in it still writable.
+shut="$work/shut"
+mkdir "$shut"
+printf "$ini" >"$shut/ChromyxCars.ini"
+if chattr +i "$shut" 2>/dev/null; then
+    closed="$shut"
+    if touch "$shut/probe" 2>/dev/null; then
+        skipped="$skipped; chattr +i does not close the folder here"
+    else
+        run_host "$shut"
+        saved "$shut" || fail "closed folder: not saved: $(grep '^help' "$shut.report")"
+        printf "$ini_on" | cmp -s - "$shut/ChromyxCars.ini" || fail "closed folder: the file is not the old one with ENABLE=true"
+    fi
+    chattr -i "$shut"
+    closed=""
+else
+    skipped="$skipped; chattr +i is not available on this filesystem"
+fi
+
+# 5. Another program holds the file open, sharing reading and writing, while the chord acts.
+held="$work/held"
+mkdir "$held"
+printf "$ini" >"$held/ChromyxCars.ini"
+run_host "$held" --hold-ini 0-9
+grep -q '^ini_hold 0 held' "$held.report" || fail "held file: the host did not hold it"
+saved "$held" || fail "held file: not saved: $(grep '^help' "$held.report")"
+printf "$ini_on" | cmp -s - "$held/ChromyxCars.ini" || fail "held file: the file is not the old one with ENABLE=true"
+no_copies "$held" || fail "held file: a copy was left: $(ls "$held")"
+
+# 6. The settings file is a symbolic link to a file in another folder.
+linked="$work/linked"
+elsewhere="$work/elsewhere"
+mkdir "$linked" "$elsewhere"
+printf "$ini" >"$elsewhere/target.ini"
+if ln -s "$elsewhere/target.ini" "$linked/ChromyxCars.ini" 2>/dev/null; then
+    run_host "$linked"
+    saved "$linked" || fail "link: not saved: $(grep '^help' "$linked.report")"
+    [ -L "$linked/ChromyxCars.ini" ] || fail "link: ChromyxCars.ini is no longer a link"
+    printf "$ini_on" | cmp -s - "$elsewhere/target.ini" || fail "link: the linked file is not the old one with ENABLE=true"
+    no_copies "$linked" && ! ls "$elsewhere" | grep -q 'tmp$' || fail "link: a copy was left: $(ls "$linked" "$elsewhere")"
+else
+    skipped="$skipped; no symbolic links here"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+if [ -n "$skipped" ]; then
+    echo "SKIPPED in part${skipped}"
+    exit 77
+fi
+echo "passed: every save reached its file, none left a copy"
