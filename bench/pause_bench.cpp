@@ -6,6 +6,7 @@
 #include "bench/stopwatch.hpp"
 #include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
+#include "src/performance_counter.hpp"
 
 namespace bench {
 namespace {
@@ -32,7 +33,7 @@ void RunPauseBench(Results& results) {
             // The worker's pause after a pass that came back at `start`.
             const std::int64_t start = SteadyNowNanos();
             PassSchedule schedule(start);
-            schedule.Advance(pauseCase.delayMs, start);
+            schedule.Advance(pauseCase.delayMs, start, 0);
             PauseUntil(schedule.due(), SteadyNowNanos, SystemSleep);
             const std::int64_t took = SteadyNowNanos() - start;
             if (took < static_cast<std::int64_t>(pauseCase.delayMs) * 1000000) ++early;

@@ -8,6 +8,7 @@
 #include "src/colour_pass.hpp"
 #include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
+#include "src/performance_counter.hpp"
 #include "src/platform.hpp"
 
 namespace {
@@ -24,11 +25,7 @@ void WriteStartupLog(PluginLog& log, StartupReport& startup) {
 
 }  // namespace
 
-bool ColourWorker::Seams::RunPass(MainThreadPass& handOff, std::uint8_t colour) {
-    if (!handOff.served()) return false;
-    handOff.RunPass(colour);
-    return true;
-}
+void ColourWorker::Seams::RunPassWithoutHostFrames(std::uint8_t /*colour*/) {}
 
 std::int64_t ColourWorker::Seams::Now() {
     return SteadyNowNanos();
@@ -53,29 +50,41 @@ void ColourWorker::Run(ChromyxCars& cars) {
     const auto now = [this] { return seams_.Now(); };
     const auto sleepMs = [this](std::uint32_t milliseconds) { seams_.SleepMs(milliseconds); };
     PassSchedule schedule(now());
+    bool hostRanAPass = false;
     for (;;) {
-        bool followedFrame = false;
-        if (cars.enabled.load()) {
-            followedFrame = seams_.RunPass(handOff_, static_cast<std::uint8_t>(cars.colourIndex));
-            cars.colourIndex = NextColour(cars.colourIndex);
+        // The pass due at schedule.due(). Where the host's frames reach us, the first of them
+        // stamped at or after that time runs it, and its stamp times the next: the worker's own
+        // wake-up, late on a busy machine, plays no part. Otherwise, and while cycling is off,
+        // the worker sleeps until then.
+        const bool hostFrames = seams_.PassesOnHostFrames() && handOff_.served();
+        const auto colour = static_cast<std::uint8_t>(cars.colourIndex);
+        bool ran = false;
+        std::int64_t ranAt = 0;
+        std::int64_t frame = hostFrames ? handOff_.framePeriod() : 0;
+        bool on = cars.enabled.load();
+        if (!hostFrames || !on) {
+            PauseUntil(schedule.due(), now, sleepMs);
+            ranAt = now();
+            on = cars.enabled.load();  // read by the pass, at its start
+            if (!hostFrames && on) {
+                seams_.RunPassWithoutHostFrames(colour);
+                ran = true;
+            }
         }
+        if (hostFrames && on) {
+            // The host's frame reads the switch again: one that came after a switch-off
+            // recolours nothing.
+            const MainThreadPass::Served pass =
+                handOff_.RunPassAt(schedule.due(), colour, cars.enabled);
+            ran = pass.ran;
+            ranAt = pass.at;
+            frame = hostRanAPass ? handOff_.framePeriod() : PassSchedule::kFirstHostFrame;
+            hostRanAPass = true;
+        }
+        if (ran) cars.colourIndex = NextColour(cars.colourIndex);
 
         const std::int32_t delay = cars.delayMs.load();
-        if (delay > 0 || followedFrame) {
-            const std::int64_t returned = now();
-            if (followedFrame && schedule.ShouldTimeAFrame(delay, returned)) {
-                // One frame, timed while the worker would only wait: it tells a pass that
-                // waited for its frame from one that a hitch of the host held up.
-                handOff_.WaitForFrame();
-                const std::int64_t frameEnd = now();
-                schedule.FrameTook(frameEnd - returned, frameEnd);
-            }
-            schedule.Advance(delay, returned);
-            PauseUntil(schedule.due(), now, sleepMs);
-        } else if (handOff_.served()) {
-            handOff_.WaitForFrame();  // one pass per host frame, not a spin
-        } else {
-            sleepMs(kIdleFrameMs);
-        }
+        schedule.Advance(delay, ranAt, frame);
+        if (!hostFrames && delay <= 0) sleepMs(kIdleFrameMs);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "src/colour_pass.hpp"
 
 bool WakeEvent::Ready() {
@@ -24,28 +26,28 @@ void WakeEvent::wait() {
     ::WaitForSingleObject(handle_, INFINITE);
 }
 
-void MainThreadPass::Ask(Request request) {
+MainThreadPass::Served MainThreadPass::RunPassAt(std::int64_t due, std::uint8_t colour,
+                                                 const std::atomic<bool>& enabled) {
     // The release store below publishes the event to the host's thread.
     static_cast<void>(wake_.Ready());
-    request_.store(request, std::memory_order_release);
-    wake_.wait();
-}
-
-void MainThreadPass::RunPass(std::uint8_t colour) {
     colour_ = colour;
-    Ask(kPass);
+    enabled_ = &enabled;
+    dueTicks_.store(std::min(TicksAtOrAfter(due), kNothingAsked - 1), std::memory_order_release);
+    wake_.wait();
+    return {ran_, TicksToNanos(servedAt_)};
 }
 
-void MainThreadPass::WaitForFrame() {
-    Ask(kFrame);
-}
-
-void MainThreadPass::ServeRequest() {
-    // A claim is an exchange, so a second serving thread or a pass that re-enters the site
-    // finds the request gone and neither runs it again nor wakes the worker before its pass is
-    // done.
-    const int request = request_.exchange(kNothing, std::memory_order_acquire);
-    if (request == kNothing) return;
-    if (request == kPass) RecolourVehicles(colour_);
+void MainThreadPass::ServeRequest(std::int64_t stamp) {
+    // A claim is an exchange of the due time it saw, so a second serving thread or a pass that
+    // re-enters the site finds the request gone and neither runs it again nor wakes the worker
+    // before its pass is done.
+    std::int64_t due = dueTicks_.load(std::memory_order_relaxed);
+    if (stamp < due ||
+        !dueTicks_.compare_exchange_strong(due, kNothingAsked, std::memory_order_acquire)) {
+        return;
+    }
+    ran_ = enabled_->load();
+    if (ran_) RecolourVehicles(colour_);
+    servedAt_ = stamp;
     wake_.signal();
 }

@@ -5,8 +5,11 @@
 #include <thread>
 
 #include "fake_host.hpp"
+#include "src/performance_counter.hpp"
 
 namespace {
+
+const std::atomic<bool> kOn{true};
 
 // Plays the host's main thread: one Serve per frame until told to stop.
 class HostFrames {
@@ -39,7 +42,7 @@ TEST(MainThreadPass, PassRunsOnTheServingThreadAndReturnsWhenDone) {
     ASSERT_TRUE(pass.served());
     HostFrames frames(pass);
     for (int colour : {127, 128, 129}) {
-        pass.RunPass(static_cast<std::uint8_t>(colour));
+        pass.RunPassAt(0, static_cast<std::uint8_t>(colour), kOn);
         // Done means done: the bytes are there as soon as RunPass returns.
         EXPECT_EQ(host.colour(2, 3), colour);
     }
@@ -69,7 +72,7 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
     int notDoneOnReturn = 0;
     for (int i = 0; i < kRequests; ++i) {
         const auto colour = static_cast<std::uint8_t>(127 + i % 102);
-        pass.RunPass(colour);
+        pass.RunPassAt(0, colour, kOn);
         if (host.colour(0, 0) != colour) ++notDoneOnReturn;
     }
     stop = true;
@@ -120,20 +123,38 @@ TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {
     ReentrantHost host(pass);
     HostFrames frames(pass);
     for (int colour : {127, 128, 129, 130}) {
-        pass.RunPass(static_cast<std::uint8_t>(colour));
+        pass.RunPassAt(0, static_cast<std::uint8_t>(colour), kOn);
         EXPECT_EQ(host.colour(), colour) << "RunPass returned before its pass";
     }
     EXPECT_EQ(host.lookups(), 4);  // one per request, however often the host re-entered
 }
 
-TEST(MainThreadPass, FrameWaitRunsNoPass) {
+// A pass waits for the first frame stamped at or after its due time, and that frame's stamp
+// is what the worker gets back: the host's own time, not the worker's wake-up.
+TEST(MainThreadPass, APassRunsAtTheFirstFrameStampedAtOrAfterItsDueTime) {
     FakeHost host(1);
     MainThreadPass pass;
     pass.SetServed(true);
     HostFrames frames(pass);
-    const int before = frames.frames;
-    pass.WaitForFrame();
-    EXPECT_GE(frames.frames, before);
+    const std::int64_t asked = SteadyNowNanos();
+    const std::int64_t due = asked + 30 * 1000000LL;
+    const MainThreadPass::Served served = pass.RunPassAt(due, 127, kOn);
+    EXPECT_TRUE(served.ran);
+    EXPECT_GE(served.at, due);
+    EXPECT_LE(served.at, SteadyNowNanos());
+    EXPECT_EQ(host.lookups, 1);
+    EXPECT_EQ(host.colour(0, 0), 127);
+}
+
+// Switched off by the time its frame comes, the pass recolours nothing and says so.
+TEST(MainThreadPass, APassSwitchedOffByItsFrameRunsNothing) {
+    FakeHost host(1);
+    MainThreadPass pass;
+    pass.SetServed(true);
+    HostFrames frames(pass);
+    const std::atomic<bool> off{false};
+    const MainThreadPass::Served served = pass.RunPassAt(0, 127, off);
+    EXPECT_FALSE(served.ran);
     EXPECT_EQ(host.lookups, 0);
     EXPECT_EQ(host.colour(0, 0), 0);
 }
