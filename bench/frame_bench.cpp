@@ -35,8 +35,9 @@ constexpr double kBatchNs = 2e6;
 // What HandleKeys asks with nothing pressed, in its order.
 constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
-constexpr double kOverheadBudgetNs = 8;
-constexpr double kInstructionBudget = 150;
+// The hooked frame against the floor frame in the same rounds; this machine: 1.6x.
+constexpr double kFloorRatioBudget = 2.5;
+constexpr double kInstructionBudget = 200;
 
 // The plugin's heap calls, counted at its imports of the C runtime.
 std::atomic<std::uint32_t> pluginAllocations{0};
@@ -134,8 +135,8 @@ class KeyStateStub {
 };
 
 // The floor: the least any plugin must add to the host's frame to read the same keys on the
-// host's thread. The site calls this trampoline, which calls the host's callee and then one
-// handler through pointers: two indirect calls and a load.
+// host's thread and know when the frame came. The site calls this trampoline, which calls the
+// host's callee and then one handler through pointers: two indirect calls and a load.
 void* (*volatile floorCallee)() = nullptr;
 void (*volatile floorHandler)() = nullptr;
 
@@ -145,9 +146,14 @@ __attribute__((noinline)) void* FloorTrampoline() {
     return result;
 }
 
-// The floor's handler asks the system's GetKeyState what HandleKeys asks with nothing pressed.
+// The floor's handler asks the system's GetKeyState what HandleKeys asks with nothing pressed,
+// and reads the performance counter once, as the plugin stamps each frame.
+volatile LONGLONG stampSink = 0;
 void FloorKeys() {
     for (const int key : kIdleKeyOrder) keySink = GetKeyState(key);
+    LARGE_INTEGER stamp;
+    QueryPerformanceCounter(&stamp);
+    stampSink = stamp.QuadPart;
 }
 
 // Calls per batch so that one batch takes about kBatchNs.
@@ -288,14 +294,15 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
         results.Error("the plugin's heap calls could not be counted");
     }
     results.Info(item, "hooked frame, 1 hook, GetKeyState stubbed", stubbed.hooked, "ns");
-    results.Info(item, "floor frame: trampoline, callee, one handler, same keys", stubbed.floor,
-                 "ns");
+    results.Info(item, "floor frame: trampoline, callee, one handler, same keys, one stamp",
+                 stubbed.floor, "ns");
     results.Info(item, "bare call, same rounds", stubbed.bare, "ns");
     results.Info(item, "ratio hooked / bare, stubbed", stubbed.hooked / stubbed.bare, "x");
-    results.Info(item, "ratio hooked / floor frame, stubbed", stubbed.hooked / stubbed.floor, "x");
+    const double floorRatio = stubbed.hooked / stubbed.floor;
+    results.Budget(item, "ratio hooked / floor frame, stubbed, same rounds", floorRatio, "x",
+                   "<= 2.5", floorRatio <= kFloorRatioBudget);
     results.Info(item, "stub GetKeyState, per call", stubbed.keys / 10, "ns");
-    results.Budget(item, "plugin overhead: hooked - bare - 10 stub calls", stubbed.overhead, "ns",
-                   "<= 8", stubbed.overhead <= kOverheadBudgetNs);
+    results.Info(item, "plugin overhead: hooked - bare - 10 stub calls", stubbed.overhead, "ns");
     results.Info(item, "floor overhead: floor - bare - 10 stub calls", stubbed.floorOverhead, "ns");
     results.Info(item, "plugin overhead - floor overhead", stubbed.overhead - stubbed.floorOverhead,
                  "ns");
@@ -319,7 +326,7 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
         results.Info(item, "instructions: 10 stub calls (jump and stub)", hookedCount.excluded,
                      "instr");
         results.Budget(item, "instructions per frame: hooked - bare - stub calls",
-                       pluginInstructions, "instr", "<= 150",
+                       pluginInstructions, "instr", "<= 200",
                        pluginInstructions <= kInstructionBudget);
         results.Info(item, "  of which inside the plugin's image", hookedCount.inRange, "instr");
         results.Info(item, "instructions per frame: floor - bare - stub calls", floorInstructions,

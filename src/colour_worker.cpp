@@ -74,6 +74,9 @@ void ColourWorker::Run(ChromyxCars& cars) {
         if (hostFrames && on) {
             // The host's frame reads the switch again: one that came after a switch-off
             // recolours nothing.
+            // Never asked for further ahead than the stamps can tell.
+            const std::int64_t mostAhead = MainThreadPass::MostAheadNanos();
+            if (schedule.due() > mostAhead) PauseUntil(schedule.due() - mostAhead, now, sleepMs);
             const MainThreadPass::Served pass =
                 handOff_.RunPassAt(schedule.due(), colour, cars.enabled);
             ran = pass.ran;

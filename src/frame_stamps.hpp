@@ -10,28 +10,25 @@
 
 // The host's frames as the worker sees them. The frame handler stamps each pass through the
 // host's site with one read of the performance counter and keeps the gap to the one before;
-// the worker takes the frame period from the last eight gaps.
+// the worker takes the frame period from the last eight gaps. A stamp is the counter's low 32
+// bits: gaps and nearby due times are told apart by wrapping differences, with no 64-bit
+// arithmetic on the host's thread.
 //
-// The period is their lower median: a stall or a hitch lengthens a gap and a frame that came
-// late after one shortens the next, and up to three of either among the eight change nothing,
-// while frames that really got slower or faster show within five. (The shortest gap would be
-// the period a loaded host jitters down to, which makes each ordinary wait for a frame look
-// like a hitch.)
+// The period is the gaps' lower median: a stall or a hitch lengthens a gap and a frame that
+// came late after one shortens the next, and up to three of either among the eight change
+// nothing, while frames that really got slower or faster show within five. (The shortest gap
+// would be the period a loaded host jitters down to, which makes each ordinary wait for a frame
+// look like a hitch.)
 class FrameStamps {
   public:
     // Host's thread, once per frame, with one read of the counter: keeps the gap to the last
-    // stamp and returns `now`. Stores only.
-    std::int64_t Stamp(std::int64_t now) {
-        if (last_ != 0) {
-            const std::int64_t gap = now - last_;
-            gaps_[next_].store(gap <= 0           ? 1
-                               : gap > UINT32_MAX ? UINT32_MAX
-                                                  : static_cast<std::uint32_t>(gap),
-                               std::memory_order_relaxed);
+    // stamp. Stores only.
+    void Stamp(std::uint32_t now) {
+        if (last_ != 0) {  // 0: no frame yet (or, once in a long while, a stamp that reads 0)
+            gaps_[next_].store(now - last_, std::memory_order_relaxed);
             next_ = (next_ + 1) % kGaps;
         }
         last_ = now;
-        return now;
     }
 
     // Worker: the host's frame period in nanoseconds; 0 until two frames were stamped. A read
@@ -53,6 +50,6 @@ class FrameStamps {
     static constexpr std::size_t kGaps = 8;
 
     std::array<std::atomic<std::uint32_t>, kGaps> gaps_{};  // ticks; 0: not yet
-    std::int64_t last_ = 0;                                 // host's thread only; 0: no frame yet
+    std::uint32_t last_ = 0;                                // host's thread only
     std::size_t next_ = 0;                                  // host's thread only
 };

@@ -21,6 +21,8 @@ class WakeEvent {
     // Host side, only for a request the worker made once the event was ready.
     void signal();
     void wait();
+    // False when `milliseconds` passed first.
+    bool wait(std::uint32_t milliseconds);
 
   private:
     void* handle_ = nullptr;
@@ -44,30 +46,40 @@ class MainThreadPass {
         std::int64_t at;  // the frame's stamp, nanoseconds on the steady clock
     };
     // Worker side: returns once the host's first frame stamped at or after `due` (nanoseconds
-    // on the steady clock) has run the pass with `colour`, if `enabled` was still set then.
+    // on the steady clock, at most kMostAhead from now) has run the pass with `colour`, if
+    // `enabled` was still set then.
     Served RunPassAt(std::int64_t due, std::uint8_t colour, const std::atomic<bool>& enabled);
+    // How far ahead of its due time a pass may be asked for: a stamp tells a due time ahead
+    // from one passed within half a round of its 32 bits; this is a quarter.
+    static std::int64_t MostAheadNanos() { return TicksToNanos(kQuarterRound); }
     // Worker side: the host's frame period in nanoseconds; 0 until two frames were stamped.
     [[nodiscard]] std::int64_t framePeriod() const { return frames_.PeriodNanos(); }
 
-    // Host's main thread, once per frame, here in line.
+    // Host's main thread, once per frame, here in line: one read of the counter and a few
+    // stores and loads.
     void Serve() {
-        const std::int64_t stamp = frames_.Stamp(CounterTicks());
-        if (stamp >= dueTicks_.load(std::memory_order_acquire)) ServeRequest(stamp);
+        const auto stamp = static_cast<std::uint32_t>(CounterTicks());
+        frames_.Stamp(stamp);
+        if (asked_.load(std::memory_order_acquire) && IsDue(stamp)) ServeRequest(stamp);
     }
 
   private:
-    static constexpr std::int64_t kNothingAsked = INT64_MAX;
+    static constexpr std::uint32_t kQuarterRound = 1U << 30;
 
-    void ServeRequest(std::int64_t stamp);
+    bool IsDue(std::uint32_t stamp) const {
+        return static_cast<std::int32_t>(stamp - due_.load(std::memory_order_relaxed)) >= 0;
+    }
+    void ServeRequest(std::uint32_t stamp);
 
-    // The request: a pass due at this tick, or kNothingAsked. Its release store publishes the
-    // colour and the switch.
-    std::atomic<std::int64_t> dueTicks_{kNothingAsked};
+    // The request, published by asked_'s release store: a pass due at the tick whose low 32
+    // bits are due_, with this colour and switch.
+    std::atomic<bool> asked_{false};
+    std::atomic<std::uint32_t> due_{0};
     std::uint8_t colour_ = 0;
     const std::atomic<bool>* enabled_ = nullptr;
     // The answer, published by the wake.
     bool ran_ = false;
-    std::int64_t servedAt_ = 0;
+    std::uint32_t servedAt_ = 0;
     FrameStamps frames_;
     bool served_ = false;
     WakeEvent wake_;

@@ -163,11 +163,11 @@ TEST(PassSchedule, StopsAtTheClocksEnd) {
 TEST(FrameStamps, PeriodIsTheLowerMedianOfTheLastEightGaps) {
     FrameStamps stamps;
     EXPECT_EQ(stamps.PeriodNanos(), 0) << "no frame yet";
-    std::int64_t ticks = 1000000;
+    std::uint32_t ticks = 0xFFFFF000;  // the counter's low bits wrap on the way
     stamps.Stamp(ticks);
     EXPECT_EQ(stamps.PeriodNanos(), 0) << "one frame: no gap yet";
-    const auto frames = [&](std::initializer_list<std::int64_t> gaps) {
-        for (const std::int64_t gap : gaps) stamps.Stamp(ticks += gap);
+    const auto frames = [&](std::initializer_list<std::uint32_t> gaps) {
+        for (const std::uint32_t gap : gaps) stamps.Stamp(ticks += gap);
     };
     frames({160});
     EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160)) << "one gap";
