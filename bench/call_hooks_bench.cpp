@@ -138,10 +138,11 @@ void RunCallHooksBench(Results& results) {
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    // Ratios to the floor, timed in the same rounds. This machine: 1 hook 1.5x, each hook
-    // beyond the first 1.6x.
+    // Ratios to the floor, timed in the same rounds. This machine: 1 hook 1.2x, 8 hooks 2.2x.
+    // (Each hook beyond the first is timed too, but a step of the floor costs less than a
+    // nanosecond, too little to divide by.)
     constexpr double kOneHookRatio = 2.5;
-    constexpr double kPerHookRatio = 2.5;
+    constexpr double kMostHooksRatio = 4;
     constexpr double kPerHookInstructions = 20;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns[kMostHooks] = {};
@@ -231,9 +232,9 @@ void RunCallHooksBench(Results& results) {
     const double perStepNs = (floorNs[kMostHooks] - floorNs[1]) / (kMostHooks - 1);
     results.Info(item, "time per hook beyond the first, mean of 2 to 8 hooks", perHookNs, "ns");
     results.Info(item, "  floor: time per step beyond the first", perStepNs, "ns");
-    const double perHookRatio = perStepNs > 0 ? perHookNs / perStepNs : 1e9;
-    results.Budget(item, "time per hook beyond the first / the floor's per step", perHookRatio, "x",
-                   "<= 2.5", perHookRatio <= kPerHookRatio);
+    const double mostHooksRatio = passNs[kMostHooks] / floorNs[kMostHooks];
+    results.Budget(item, "time per pass, 8 hooks / floor of 8 steps, same rounds", mostHooksRatio,
+                   "x", "<= 4", mostHooksRatio <= kMostHooksRatio);
     results.Budget(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
                    mostInstructions, "instr", "<= 20",
                    counted && mostInstructions <= kPerHookInstructions);

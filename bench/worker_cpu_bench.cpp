@@ -50,7 +50,10 @@ class FloorWorker {
     FloorWorker& operator=(const FloorWorker&) = delete;
 
     // 0: a wake per pass; otherwise a sleep of this many milliseconds at a time.
-    void SleepMs(DWORD milliseconds) { sleepMs_ = milliseconds; }
+    void SleepMs(DWORD milliseconds) {
+        sleepMs_ = milliseconds;
+        SetEvent(event_);  // a wait under way ends
+    }
     void PassSeen() { SetEvent(event_); }
     ThreadRef ref() const { return ref_; }
 

@@ -58,7 +58,7 @@ void ColourWorker::Run(ChromyxCars& cars) {
         // the worker sleeps until then.
         const bool hostFrames = seams_.PassesOnHostFrames() && handOff_.served();
         const auto colour = static_cast<std::uint8_t>(cars.colourIndex);
-        bool ran = false;
+        std::uint32_t ran = 0;
         std::int64_t ranAt = 0;
         std::int64_t frame = hostFrames ? handOff_.framePeriod() : 0;
         bool on = cars.enabled.load();
@@ -68,23 +68,30 @@ void ColourWorker::Run(ChromyxCars& cars) {
             on = cars.enabled.load();  // read by the pass, at its start
             if (!hostFrames && on) {
                 seams_.RunPassWithoutHostFrames(colour);
-                ran = true;
+                ran = 1;
             }
         }
         if (hostFrames && on) {
-            // The host's frame reads the switch again: one that came after a switch-off
-            // recolours nothing.
             // Never asked for further ahead than the stamps can tell.
             const std::int64_t mostAhead = MainThreadPass::MostAheadNanos();
             if (schedule.due() > mostAhead) PauseUntil(schedule.due() - mostAhead, now, sleepMs);
-            const MainThreadPass::Served pass =
-                handOff_.RunPassAt(schedule.due(), colour, cars.enabled);
-            ran = pass.ran;
-            ranAt = pass.at;
+            // A pause shorter than half a frame makes every pass due in the frame after the one
+            // before: the host runs them on until something changes.
+            const std::int32_t delay = cars.delayMs.load();
+            const bool run = delay <= 0 || (frame > 0 && 2 * delay * kNanosPerMilli < frame);
+            // The host's frame reads the switch again: one that came after a switch-off
+            // recolours nothing.
+            const MainThreadPass::Served passes =
+                handOff_.RunPassesAt(schedule.due(), colour, {&cars.enabled, &cars.delayMs},
+                                     run ? delay : MainThreadPass::kNoRun);
+            ran = passes.ran;
+            ranAt = passes.at;
             frame = hostRanAPass ? handOff_.framePeriod() : PassSchedule::kFirstHostFrame;
             hostRanAPass = true;
         }
-        if (ran) cars.colourIndex = NextColour(cars.colourIndex);
+        for (std::uint32_t pass = 0; pass < ran; ++pass) {
+            cars.colourIndex = NextColour(cars.colourIndex);
+        }
 
         const std::int32_t delay = cars.delayMs.load();
         schedule.Advance(delay, ranAt, frame);

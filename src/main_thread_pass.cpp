@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "src/colour_pass.hpp"
+#include "src/pause.hpp"
 
 bool WakeEvent::Ready() {
     if (!tried_) {
@@ -28,25 +29,32 @@ bool WakeEvent::wait(std::uint32_t milliseconds) {
     return ::WaitForSingleObject(handle_, milliseconds) == WAIT_OBJECT_0;
 }
 
-MainThreadPass::Served MainThreadPass::RunPassAt(std::int64_t due, std::uint8_t colour,
-                                                 const std::atomic<bool>& enabled) {
+MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_t colour,
+                                                   Switches switches, std::int32_t runDelayMs) {
     // The release store below publishes the event to the host's thread.
     static_cast<void>(wake_.Ready());
     colour_ = colour;
-    enabled_ = &enabled;
+    switches_ = switches;
+    runDelayMs_ = runDelayMs;
+    runTicks_ = runDelayMs <= 0
+                    ? 0
+                    : static_cast<std::uint32_t>(TicksAtOrAfter(runDelayMs * kNanosPerMilli));
+    ran_ = 0;
     due_.store(static_cast<std::uint32_t>(TicksAtOrAfter(due)), std::memory_order_relaxed);
-    asked_.store(true, std::memory_order_release);
+    state_.store(kAsked, std::memory_order_release);
     // Frames that stop for longer than a quarter round (a very long loading screen) would
     // carry the stamps past the half round that tells a due time from a passed one: then the
-    // request is taken back, unless a frame took it first, and asked again as due now.
+    // request is taken back, unless a frame is running it, and asked again, due at once if
+    // its due time has passed by then.
     const auto quarterRoundMs = static_cast<std::uint32_t>(MostAheadNanos() / 1000000);
     while (!wake_.wait(quarterRoundMs)) {
-        if (!asked_.exchange(false, std::memory_order_acquire)) {
-            wake_.wait();  // a frame is running it
-            break;
+        int asked = kAsked;
+        if (!state_.compare_exchange_strong(asked, kIdle, std::memory_order_acquire)) continue;
+        const auto now = static_cast<std::uint32_t>(CounterTicks());
+        if (static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0) {
+            due_.store(now, std::memory_order_relaxed);
         }
-        due_.store(static_cast<std::uint32_t>(CounterTicks()), std::memory_order_relaxed);
-        asked_.store(true, std::memory_order_release);
+        state_.store(kAsked, std::memory_order_release);
     }
     // The stamp's 32 bits are the full count's within the last round.
     const std::int64_t now = CounterTicks();
@@ -55,17 +63,29 @@ MainThreadPass::Served MainThreadPass::RunPassAt(std::int64_t due, std::uint8_t 
     return {ran_, TicksToNanos(at)};
 }
 
-void MainThreadPass::ServeRequest(std::uint32_t stamp) {
+void MainThreadPass::ServeRequest(std::uint32_t stamp, std::uint32_t gap) {
     // A claim is an exchange, so a second serving thread or a pass that re-enters the site
     // finds the request gone and neither runs it again nor wakes the worker before its pass
     // is done. One that read a due time the worker has since moved on gives the claim back.
-    if (!asked_.exchange(false, std::memory_order_acquire)) return;
+    int asked = kAsked;
+    if (!state_.compare_exchange_strong(asked, kRunning, std::memory_order_acquire)) return;
     if (!IsDue(stamp)) {
-        asked_.store(true, std::memory_order_release);
+        state_.store(kAsked, std::memory_order_release);
         return;
     }
-    ran_ = enabled_->load();
-    if (ran_) RecolourVehicles(colour_);
+    const bool on = switches_.enabled->load();
+    if (on) {
+        RecolourVehicles(colour_);
+        ++ran_;
+    }
     servedAt_ = stamp;
+    // A run goes on while cycling is on, its delay stands and frames stay longer than twice it.
+    if (on && runDelayMs_ >= 0 && switches_.delayMs->load() == runDelayMs_ && gap > 2 * runTicks_) {
+        colour_ = static_cast<std::uint8_t>(NextColour(colour_));
+        due_.store(stamp + runTicks_, std::memory_order_relaxed);
+        state_.store(kAsked, std::memory_order_release);
+        return;
+    }
+    state_.store(kIdle, std::memory_order_release);
     wake_.signal();
 }
