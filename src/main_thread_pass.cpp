@@ -44,16 +44,27 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
     state_.store(kAsked, std::memory_order_release);
     // Frames that stop for longer than a quarter round (a very long loading screen) would
     // carry the stamps past the half round that tells a due time from a passed one: then the
-    // request is taken back, unless a frame is running it, and asked again, due at once if
-    // its due time has passed by then.
-    const auto quarterRoundMs = static_cast<std::uint32_t>(MostAheadNanos() / 1000000);
-    while (!wake_.wait(quarterRoundMs)) {
+    // request is taken back, unless a frame is running it, and asked again, due at once. A run
+    // is looked at once a second: once frames are no longer slower than twice its delay it
+    // would lose the delay's pace, and is taken back.
+    const bool run = runDelayMs >= 0;
+    const auto waitMs =
+        run ? kRunCheckMs : static_cast<std::uint32_t>(MostAheadNanos() / kNanosPerMilli);
+    while (!wake_.wait(waitMs)) {
+        const std::int64_t period = frames_.PeriodNanos();
+        const bool runOutpaced =
+            run && runDelayMs > 0 && period > 0 && 2 * runDelayMs * kNanosPerMilli >= period;
+        const auto now = static_cast<std::uint32_t>(CounterTicks());
+        const bool longPassed =
+            static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0 && !run;
+        if (!runOutpaced && !longPassed) continue;
         int asked = kAsked;
         if (!state_.compare_exchange_strong(asked, kIdle, std::memory_order_acquire)) continue;
-        const auto now = static_cast<std::uint32_t>(CounterTicks());
-        if (static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0) {
-            due_.store(now, std::memory_order_relaxed);
+        if (runOutpaced) {
+            if (ran_ == 0) servedAt_ = now;
+            break;
         }
+        due_.store(now, std::memory_order_relaxed);
         state_.store(kAsked, std::memory_order_release);
     }
     // The stamp's 32 bits are the full count's within the last round.
@@ -63,7 +74,7 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
     return {ran_, TicksToNanos(at)};
 }
 
-void MainThreadPass::ServeRequest(std::uint32_t stamp, std::uint32_t gap) {
+void MainThreadPass::ServeRequest(std::uint32_t stamp) {
     // A claim is an exchange, so a second serving thread or a pass that re-enters the site
     // finds the request gone and neither runs it again nor wakes the worker before its pass
     // is done. One that read a due time the worker has since moved on gives the claim back.
@@ -79,8 +90,8 @@ void MainThreadPass::ServeRequest(std::uint32_t stamp, std::uint32_t gap) {
         ++ran_;
     }
     servedAt_ = stamp;
-    // A run goes on while cycling is on, its delay stands and frames stay longer than twice it.
-    if (on && runDelayMs_ >= 0 && switches_.delayMs->load() == runDelayMs_ && gap > 2 * runTicks_) {
+    // A run goes on while cycling is on and its delay stands.
+    if (on && runDelayMs_ >= 0 && switches_.delayMs->load() == runDelayMs_) {
         colour_ = static_cast<std::uint8_t>(NextColour(colour_));
         due_.store(stamp + runTicks_, std::memory_order_relaxed);
         state_.store(kAsked, std::memory_order_release);

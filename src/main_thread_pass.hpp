@@ -34,11 +34,12 @@ class WakeEvent {
 // host's first frame stamped at or after that time performs it, then wakes the worker. So the
 // host's own frames time each pass, however late the worker itself wakes.
 //
-// Where the pause is shorter than about half a frame, each pass is due in the frame after the
-// one before, and a worker that a busy machine wakes a frame late would miss it: there the host
+// Where the pause is shorter than half a frame, each pass is due in the frame after the one
+// before, and a worker that a busy machine wakes a frame late would miss it: there the host
 // runs the passes on (a run), each due the delay after the frame before's stamp, for as long
-// as cycling stays on, the delay stays and the frames stay longer than twice the delay; then it
-// wakes the worker, which learns how many passes ran.
+// as cycling stays on and the delay stays; then it wakes the worker, which learns how many
+// passes ran. The worker looks once a second whether frames got faster than twice the delay,
+// and then takes the run back.
 //
 // The host's side never waits, locks or allocates: each frame is a stamp and a load or two.
 class MainThreadPass {
@@ -74,20 +75,21 @@ class MainThreadPass {
     // stores and loads.
     void Serve() {
         const auto stamp = static_cast<std::uint32_t>(CounterTicks());
-        const std::uint32_t gap = frames_.Stamp(stamp);
+        frames_.Stamp(stamp);
         if (state_.load(std::memory_order_acquire) == kAsked && IsDue(stamp)) {
-            ServeRequest(stamp, gap);
+            ServeRequest(stamp);
         }
     }
 
   private:
     enum State : int { kIdle, kAsked, kRunning };
     static constexpr std::uint32_t kQuarterRound = 1U << 30;
+    static constexpr std::uint32_t kRunCheckMs = 1000;
 
     bool IsDue(std::uint32_t stamp) const {
         return static_cast<std::int32_t>(stamp - due_.load(std::memory_order_relaxed)) >= 0;
     }
-    void ServeRequest(std::uint32_t stamp, std::uint32_t gap);
+    void ServeRequest(std::uint32_t stamp);
 
     // The request: while kAsked, a pass due at the tick whose low 32 bits are due_, with
     // colour_ and the switches, published by the store of state_; runTicks_ is the run's
