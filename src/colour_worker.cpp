@@ -78,7 +78,7 @@ void ColourWorker::Run(ChromyxCars& cars) {
             // A pause shorter than half a frame makes every pass due in the frame after the one
             // before: the host runs them on until something changes.
             const std::int32_t delay = cars.delayMs.load();
-            const bool run = delay <= 0 || (frame > 0 && 2 * delay * kNanosPerMilli < frame);
+            const bool run = delay <= 0 || (frame > 0 && delay * kNanosPerMilli * 2 < frame);
             // The host's frame reads the switch again: one that came after a switch-off
             // recolours nothing.
             const MainThreadPass::Served passes =

@@ -22,15 +22,14 @@
 class FrameStamps {
   public:
     // Host's thread, once per frame, with one read of the counter: keeps the gap to the last
-    // stamp, and returns it. Stores only.
-    std::uint32_t Stamp(std::uint32_t now) {
-        const std::uint32_t gap = now - last_;
+    // stamp. Stores only.
+    void Stamp(std::uint32_t now) {
         if (last_ != 0) {  // 0: no frame yet (or, once in a long while, a stamp that reads 0)
-            gaps_[next_].store(gap, std::memory_order_relaxed);
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): below kGaps
+            gaps_[next_].store(now - last_, std::memory_order_relaxed);
             next_ = (next_ + 1) % kGaps;
         }
         last_ = now;
-        return gap;
     }
 
     // Worker: the host's frame period in nanoseconds; 0 until two frames were stamped. A read
@@ -40,6 +39,7 @@ class FrameStamps {
         std::size_t count = 0;
         for (const auto& gap : gaps_) {
             const std::uint32_t ticks = gap.load(std::memory_order_relaxed);
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): below kGaps
             if (ticks != 0) known[count++] = ticks;
         }
         if (count == 0) return 0;

@@ -53,7 +53,7 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
     while (!wake_.wait(waitMs)) {
         const std::int64_t period = frames_.PeriodNanos();
         const bool runOutpaced =
-            run && runDelayMs > 0 && period > 0 && 2 * runDelayMs * kNanosPerMilli >= period;
+            run && runDelayMs > 0 && period > 0 && runDelayMs * kNanosPerMilli * 2 >= period;
         const auto now = static_cast<std::uint32_t>(CounterTicks());
         const bool longPassed =
             static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0 && !run;
