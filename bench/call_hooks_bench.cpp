@@ -138,7 +138,8 @@ void RunCallHooksBench(Results& results) {
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    // Ratios to the floor, timed in the same rounds. This machine: 1 hook 1.2x, 8 hooks 2.2x.
+    // Ratios to the floor, timed in the same rounds. This machine: 1 hook 1.2x to 1.5x, 8 hooks
+    // 2.2x to 2.5x.
     // (Each hook beyond the first is timed too, but a step of the floor costs less than a
     // nanosecond, too little to divide by.)
     constexpr double kOneHookRatio = 2.5;
