@@ -45,8 +45,8 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
     // Frames that stop for longer than a quarter round (a very long loading screen) would
     // carry the stamps past the half round that tells a due time from a passed one: then the
     // request is taken back, unless a frame is running it, and asked again, due at once. A run
-    // is looked at once a second: once frames are no longer slower than twice its delay it
-    // would lose the delay's pace, and is taken back.
+    // is looked at once a second, the same way, and taken back once frames are no longer
+    // slower than twice its delay: it would lose the delay's pace.
     const bool run = runDelayMs >= 0;
     const auto waitMs =
         run ? kRunCheckMs : static_cast<std::uint32_t>(MostAheadNanos() / kNanosPerMilli);
@@ -55,9 +55,11 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
         const bool runOutpaced =
             run && runDelayMs > 0 && period > 0 && runDelayMs * kNanosPerMilli * 2 >= period;
         const auto now = static_cast<std::uint32_t>(CounterTicks());
-        const bool longPassed =
-            static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0 && !run;
-        if (!runOutpaced && !longPassed) continue;
+        // A wait that ended with the due time passed: frames have stopped (a run's look also
+        // finds one between two frames, where asking again as due now changes nothing).
+        const bool duePassed =
+            static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0;
+        if (!runOutpaced && !duePassed) continue;
         int asked = kAsked;
         if (!state_.compare_exchange_strong(asked, kIdle, std::memory_order_acquire)) continue;
         if (runOutpaced) {
