@@ -13,7 +13,8 @@
 
 namespace {
 
-// With no pause wanted and no host frames to follow, this keeps an idle worker off the CPU.
+// With no pause wanted and no host frames to follow, or while the host's first frames are
+// awaited, this keeps the worker off the CPU.
 constexpr std::uint32_t kIdleFrameMs = 16;
 
 void WriteStartupLog(PluginLog& log, StartupReport& startup) {
@@ -76,7 +77,12 @@ void ColourWorker::Run(ChromyxCars& cars) {
             const std::int64_t mostAhead = MainThreadPass::MostAheadNanos();
             if (schedule.due() > mostAhead) PauseUntil(schedule.due() - mostAhead, now, sleepMs);
             // A pause shorter than half a frame makes every pass due in the frame after the one
-            // before: the host runs them on until something changes.
+            // before: the host runs them on until something changes. To tell, the first pass
+            // waits until the host has stamped two frames.
+            while (frame == 0) {
+                sleepMs(kIdleFrameMs);
+                frame = handOff_.framePeriod();
+            }
             const std::int32_t delay = cars.delayMs.load();
             const bool run = delay <= 0 || (frame > 0 && delay * kNanosPerMilli * 2 < frame);
             // The host's frame reads the switch again: one that came after a switch-off
