@@ -138,12 +138,13 @@ void RunCallHooksBench(Results& results) {
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    // Ratios to the floor, timed in the same rounds. This machine: 1 hook 1.2x to 1.5x, 8 hooks
-    // 2.2x to 2.5x.
-    // (Each hook beyond the first is timed too, but a step of the floor costs less than a
-    // nanosecond, too little to divide by.)
+    // Ratios to the floor, timed in the same rounds. This machine, over seven runs under
+    // changing load: 1 hook 1.2x to 1.9x, 8 hooks 2.2x to 3.4x (the chain's jumps suffer more
+    // from a busy core than the floor's plain calls). Each hook's cost is also counted in
+    // instructions below, which no machine changes. (Each hook beyond the first is timed too,
+    // but a step of the floor costs less than a nanosecond, too little to divide by.)
     constexpr double kOneHookRatio = 2.5;
-    constexpr double kMostHooksRatio = 4;
+    constexpr double kMostHooksRatio = 5;
     constexpr double kPerHookInstructions = 20;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns[kMostHooks] = {};
@@ -235,7 +236,7 @@ void RunCallHooksBench(Results& results) {
     results.Info(item, "  floor: time per step beyond the first", perStepNs, "ns");
     const double mostHooksRatio = passNs[kMostHooks] / floorNs[kMostHooks];
     results.Budget(item, "time per pass, 8 hooks / floor of 8 steps, same rounds", mostHooksRatio,
-                   "x", "<= 4", mostHooksRatio <= kMostHooksRatio);
+                   "x", "<= 5", mostHooksRatio <= kMostHooksRatio);
     results.Budget(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
                    mostInstructions, "instr", "<= 20",
                    counted && mostInstructions <= kPerHookInstructions);
