@@ -53,10 +53,11 @@ void ConfirmChord(PluginLog& log, const char* message, platform::SystemError err
 void ChromyxCars::SwitchCycling(bool on) {
     toggleLatch = true;
     enabled = on;
-    const char* const message = !on                          ? "Chromyx Cars: ~r~DISABLED"
+    const char* const message = !on                        ? "Chromyx Cars: ~r~DISABLED"
                                 : startup.cyclingUnavailable ? kUnavailableText
                                                              : "Chromyx Cars: ~g~ENABLED";
-    ConfirmChord(log, message, SaveEnabled(startup.settingsPath, on), kEnableKey, EnabledText(on));
+    ConfirmChord(log, message, SaveEnabled(startup.settingsPath, on), kEnableKey,
+                 EnabledText(on));
 }
 
 void ChromyxCars::StepDelay(bool longer) {
