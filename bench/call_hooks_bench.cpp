@@ -30,16 +30,16 @@ __attribute__((noinline)) void* BufferCallee() {
     return reinterpret_cast<void*>(0x1234);
 }
 
-// One page of code: a five-byte CALL to BufferCallee, then RET.
+// One page of code: a five-byte CALL to `callee` (BufferCallee), then RET.
 class CallBuffer {
   public:
-    CallBuffer()
+    explicit CallBuffer(void* (*callee)() = &BufferCallee)
         : code_(static_cast<std::uint8_t*>(
               VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
         if (code_ == nullptr) return;
         code_[0] = 0xE8;
         const auto displacement =
-            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&BufferCallee) -
+            static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(callee) -
                                       (reinterpret_cast<std::uintptr_t>(code_) + 5));
         std::memcpy(code_ + 1, &displacement, 4);
         code_[5] = 0xC3;
@@ -87,19 +87,63 @@ BufferHooker::hook_functor CountingHookAt(int place, std::uint32_t* runs,
     return makers[place](runs);
 }
 
+// The floor of a chain of N hooks: the least code that runs N counting steps and then the
+// callee, each step a function of its own that counts its run and calls the next through a
+// pointer, as a chain's hook calls the rest of the chain; its entry stands for the trampoline.
+// Timed in the same rounds as the chain, the budgets are ratios to it, which hold on any
+// machine.
+constexpr int kFloorSteps = 8;
+std::uint32_t floorRuns[kFloorSteps] = {};
+void* (*volatile floorFirst)() = &BufferCallee;
+void* (*volatile floorNext[kFloorSteps])() = {};
+
+template <int Place>
+__attribute__((noinline)) void* FloorStep() {
+    ++floorRuns[Place];
+    return floorNext[Place]();
+}
+
+template <int... Places>
+void* (*FloorStepAt(int place, std::integer_sequence<int, Places...> /*places*/))() {
+    using step = void* (*)();
+    static constexpr step steps[] = {&FloorStep<Places>...};
+    return steps[place];
+}
+
+__attribute__((noinline)) void* FloorEntry() {
+    return floorFirst();
+}
+
+// The floor with its first `steps` steps, the last of them calling the callee.
+void LinkFloor(int steps) {
+    const auto step = [](int place) {
+        return FloorStepAt(place, std::make_integer_sequence<int, kFloorSteps>{});
+    };
+    floorFirst = steps > 0 ? step(0) : &BufferCallee;
+    for (int place = 0; place < steps; ++place) {
+        floorNext[place] = place + 1 < steps ? step(place + 1) : &BufferCallee;
+    }
+}
+
 }  // namespace
 
 void RunCallHooksBench(Results& results) {
     const char* const item = "2 call_hooks";
     CallBuffer buffer;
-    if (!buffer.valid()) {
+    const CallBuffer floorBuffer(&FloorEntry);
+    if (!buffer.valid() || !floorBuffer.valid()) {
         results.Error("no executable page for the call_hooks benchmark");
         return;
     }
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    constexpr double kPerHookNs = 3;
+    // Ratios to the floor, timed in the same rounds. This machine, over seven runs under
+    // changing load: 1 hook 1.2x to 1.9x, 8 hooks 2.2x to 3.4x (the chain's jumps suffer more
+    // from a busy core than the floor's plain calls). (Each hook beyond the first is timed too,
+    // but a step of the floor costs less than a nanosecond, too little to divide by.)
+    constexpr double kOneHookRatio = 2.5;
+    constexpr double kMostHooksRatio = 5;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns[kMostHooks] = {};
     std::vector<double> passNs;
@@ -143,6 +187,7 @@ void RunCallHooksBench(Results& results) {
     // each length: whatever else the machine does drifts over every length alike, instead of
     // landing on the one length that was being timed.
     std::vector<std::vector<double>> batchNs(kMostHooks + 1);
+    std::vector<std::vector<double>> floorBatchNs(kMostHooks + 1);
     for (int round = 0; round < kRounds; ++round) {
         for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
             if (hooks > 0) {
@@ -152,20 +197,30 @@ void RunCallHooksBench(Results& results) {
             }
             for (int pass = 0; pass < kPasses; ++pass) buffer.Run();  // warm
             batchNs[hooks].push_back(MedianNsPerCall([&] { buffer.Run(); }, kPasses, 1));
+            LinkFloor(hooks);
+            for (int pass = 0; pass < kPasses; ++pass) floorBuffer.Run();  // warm
+            floorBatchNs[hooks].push_back(MedianNsPerCall([&] { floorBuffer.Run(); }, kPasses, 1));
         }
         hookers.clear();
     }
+    std::vector<double> floorNs;
     for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         const double ns = Median(batchNs[hooks]);
         passNs.push_back(ns);
+        floorNs.push_back(Median(floorBatchNs[hooks]));
         if (hooks == 0) {
             results.Info(item, "time per pass, site not hooked", ns, "ns");
-        } else if (hooks == 1) {
-            results.Budget(item, "time per pass, 1 hook", ns, "ns", "<= 30", ns <= 30);
         } else {
-            results.Info(item, "time per pass, " + std::to_string(hooks) + " hooks", ns, "ns");
+            const std::string label =
+                hooks == 1 ? std::string("1 hook") : std::to_string(hooks) + " hooks";
+            results.Info(item, "time per pass, " + label, ns, "ns");
+            results.Info(item, "  floor: " + std::to_string(hooks) + " steps through pointers",
+                         floorNs.back(), "ns");
         }
     }
+    const double oneHookRatio = passNs[1] / floorNs[1];
+    results.Budget(item, "time per pass, 1 hook / floor of 1 step, same rounds", oneHookRatio, "x",
+                   "<= 2.5", oneHookRatio <= kOneHookRatio);
     // Each hook beyond the first: the most any one of them added, counted; the mean of the
     // seven, timed (a single step of a few nanoseconds is inside the timer's noise).
     double mostInstructions = 0;
@@ -174,13 +229,18 @@ void RunCallHooksBench(Results& results) {
             std::max(mostInstructions, passInstructions[hooks] - passInstructions[hooks - 1]);
     }
     const double perHookNs = (passNs[kMostHooks] - passNs[1]) / (kMostHooks - 1);
-    results.Budget(item, "time per hook beyond the first, mean of 2 to 8 hooks", perHookNs, "ns",
-                   "<= 3", perHookNs <= kPerHookNs);
+    const double perStepNs = (floorNs[kMostHooks] - floorNs[1]) / (kMostHooks - 1);
+    results.Info(item, "time per hook beyond the first, mean of 2 to 8 hooks", perHookNs, "ns");
+    results.Info(item, "  floor: time per step beyond the first", perStepNs, "ns");
+    const double mostHooksRatio = passNs[kMostHooks] / floorNs[kMostHooks];
+    results.Budget(item, "time per pass, 8 hooks / floor of 8 steps, same rounds", mostHooksRatio,
+                   "x", "<= 5", mostHooksRatio <= kMostHooksRatio);
     // Reported, not budgeted: the plugin attaches one hook, and a further one is another
     // plugin's, a few nanoseconds a frame.
     results.Info(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
                  mostInstructions, "instr");
     if (!buffer.restored()) results.Error("removing the last hook did not restore the site");
+    if (floorRuns[kFloorSteps - 1] == 0) results.Error("the floor's last step never ran");
 }
 
 }  // namespace bench

@@ -63,9 +63,11 @@ constexpr int kRounds = 31;
 
 void RunPassBench(Results& results) {
     const char* const item = "3 worker pass";
-    // At the host's own pool size a pass costs about 0.1 us, so what matters there is its
-    // absolute cost; the ratio to the plain loop swings with code layout. A pool large enough
-    // to be memory-bound shows whether the walk itself costs more than the stores.
+    // Each size's budget is the pass against the least a correct pass can do, timed in the
+    // same rounds, so it holds on any machine. At the host's own pool size a pass costs about
+    // 0.1 us and the ratio swings with code layout, so its budget leaves room for that; a pool
+    // large enough to be memory-bound shows whether the walk itself costs more than the
+    // stores.
     struct Size {
         std::int32_t slots;
         int passesPerBatch;
@@ -109,10 +111,10 @@ void RunPassBench(Results& results) {
 
         const std::string slots = std::to_string(size.slots) + " slots";
         if (size.budgetPerPass) {
-            results.Budget(item, "RecolourVehicles per pass, " + slots, perPass, "ns", "<= 300",
-                           perPass <= 300);
+            results.Info(item, "RecolourVehicles per pass, " + slots, perPass, "ns");
             results.Info(item, "plain 4-byte store loop per pass, " + slots, plainPerPass, "ns");
-            results.Info(item, "pass / minimal correct loop, same round, " + slots, ratio, "x");
+            results.Budget(item, "pass / minimal correct loop, same round, " + slots, ratio, "x",
+                           "<= 1.5", ratio <= 1.5);
         } else {
             results.Info(item, "RecolourVehicles per live vehicle, " + slots, perPass / size.slots,
                          "ns");

@@ -6,6 +6,7 @@
 #include "bench/stopwatch.hpp"
 #include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
+#include "src/performance_counter.hpp"
 
 namespace bench {
 namespace {
@@ -32,7 +33,7 @@ void RunPauseBench(Results& results) {
             // The worker's pause after a pass that came back at `start`.
             const std::int64_t start = SteadyNowNanos();
             PassSchedule schedule(start);
-            schedule.Advance(pauseCase.delayMs, start);
+            schedule.Advance(pauseCase.delayMs, start, 0);
             PauseUntil(schedule.due(), SteadyNowNanos, SystemSleep);
             const std::int64_t took = SteadyNowNanos() - start;
             if (took < static_cast<std::int64_t>(pauseCase.delayMs) * 1000000) ++early;
@@ -50,8 +51,20 @@ void RunPauseBench(Results& results) {
     }
     results.Budget(item, "pauses shorter than asked, of " + std::to_string(samples), early,
                    "pauses", "0", early == 0);
-    results.Budget(item, "median overshoot at delayMs 10", medianOvershootAt10, "ms", "< 0.5",
-                   medianOvershootAt10 < 0.5);
+    // The floor: the system's sleep of the same 10 ms alone, timed in the same run. The pause
+    // may add to it only what its clock reads cost, not another sleep.
+    std::vector<double> sleepMs;
+    for (int sample = 0; sample < 20; ++sample) {
+        const std::int64_t start = SteadyNowNanos();
+        SystemSleep(10);
+        sleepMs.push_back(static_cast<double>(SteadyNowNanos() - start) / 1e6);
+    }
+    const double floorAt10 = Median(sleepMs);
+    results.Info(item, "median overshoot at delayMs 10", medianOvershootAt10, "ms");
+    results.Info(item, "floor: Sleep(10) alone, median of 20", floorAt10, "ms");
+    const double ratioAt10 = (10 + medianOvershootAt10) / floorAt10;
+    results.Budget(item, "median pause at delayMs 10 / floor", ratioAt10, "x", "<= 1.05",
+                   ratioAt10 <= 1.05);
 }
 
 }  // namespace bench

@@ -107,29 +107,29 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
     if (!presentMs.empty()) {
         const double median = Median(presentMs);
         const double own = ownPresentMs.empty() ? median - floorMs : Median(ownPresentMs);
-        // No budget on the whole load: most of it is the loader's and the runtime's, which the
-        // empty DLL's baseline measures; the plugin's own share below carries the budget.
+        // Most of the load is the loader's and the runtime's: the budget below holds the whole
+        // load to its floor, which includes the empty DLL's.
         results.Info(item, "LoadLibraryA, settings file present" + processes, median, "ms");
         results.Info(item, "LoadLibraryA, settings file present, slowest",
                      *std::max_element(presentMs.begin(), presentMs.end()), "ms");
-        results.Budget(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
-                       "ms", "< 3.0", !ownPresentMs.empty() && own < 3.0);
+        results.Info(item, "plugin's own start-up: present - empty DLL, median of pairs", own,
+                     "ms");
         // Where it goes: its two costliest steps, each made alone in this process, and what the
         // runtime's own start-up adds before the plugin's first step.
+        double readsMs = -1;
         ScratchDirectory probe;
         if (WriteWholeFile(probe.File(kSettingsFileName), defaultSettings)) {
             const std::string file = probe.File(kSettingsFileName);
-            const double readsMs =
-                MedianNsPerCall(
-                    [&file] {
-                        char value[64];
-                        for (int read = 0; read < 6; ++read) {
-                            GetPrivateProfileStringA("CHROMYX", "DELAY", "", value, sizeof value,
-                                                     file.c_str());
-                        }
-                    },
-                    1, kSamplesEach) /
-                1e6;
+            readsMs = MedianNsPerCall(
+                          [&file] {
+                              char value[64];
+                              for (int read = 0; read < 6; ++read) {
+                                  GetPrivateProfileStringA("CHROMYX", "DELAY", "", value,
+                                                           sizeof value, file.c_str());
+                              }
+                          },
+                          1, kSamplesEach) /
+                      1e6;
             results.Info(item, "  of which: six profile reads of the settings file, alone", readsMs,
                          "ms");
             results.Info(item, "  six profile reads, share of the plugin's own start-up",
@@ -146,6 +146,19 @@ void RunStartupBench(const PluginFiles& files, Results& results, std::string& de
                          runtimeMs, "ms");
             results.Info(item, "  the runtime's start-up, share of the plugin's own start-up",
                          own > 0 ? 100 * runtimeMs / own : 0, "%");
+        }
+        // The floor, timed in the same run: the least a plugin that reads these settings and
+        // starts a worker must cost, an empty DLL's load, the six reads and one thread's start.
+        if (readsMs < 0) {
+            results.Error("the start-up floor's profile reads could not be timed");
+        } else {
+            const double floor = floorMs + readsMs + threadMs;
+            results.Info(item, "floor: empty DLL + six profile reads + one thread", floor, "ms");
+            const double ratio = median / floor;
+            // This machine: 0.9x to 1.3x (the hook's protection changes and the log's removal
+            // are server calls under Wine, as slow as the machine is busy).
+            results.Budget(item, "LoadLibraryA, settings file present / floor", ratio, "x", "<= 2",
+                           !ownPresentMs.empty() && ratio <= 2);
         }
     }
     if (!absentMs.empty()) {

@@ -184,8 +184,8 @@ struct FrameChecks {
 };
 
 // One frame: keys, then the pass through the hooked call, then the rest of the frame.
-void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& code,
-              VehicleWorld& world, FrameChecks& checks) {
+void RunFrame(const Options& options, std::int32_t frame, const KeyboardScript& keys,
+              const HostCode& code, VehicleWorld& world, FrameChecks& checks) {
     HostState& state = State();
     world.BeforeFrame(frame);
     state.frame = frame;
@@ -193,8 +193,14 @@ void RunFrame(std::int32_t frame, const KeyboardScript& keys, const HostCode& co
     world.BeforeCall(frame);
     state.calleeValue = FrameValue(frame);
     state.calleeCalls = 0;
+    const std::int64_t callStart = NowMicros();
     const std::uint32_t got = code.RunFrameRoutine();
+    const std::int64_t callEnd = NowMicros();
     world.AfterCall(frame);
+    if (options.frameTimes) {
+        TheReport().Line("frame %d %lld %lld", static_cast<int>(frame),
+                         static_cast<long long>(callStart), static_cast<long long>(callEnd));
+    }
     if (got != state.calleeValue) {
         ++checks.mismatches;
         TheReport().Line("mismatch %d 0x%08X 0x%08X", static_cast<int>(frame), got,
@@ -327,7 +333,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         host.iniLock.BeforeFrame(frame);
         host.iniHold.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
-        RunFrame(frame, host.keys, host.code, host.world, end.checks);
+        RunFrame(options, frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);
         pace.Stall(frame);
         if (options.churn) {

@@ -92,6 +92,9 @@ const std::vector<OptionSpec>& OptionTable() {
         // moves the schedule on (no burst of frames to catch up).
         {"--steady-frames", nullptr, "frames start interval-ms apart on a fixed schedule",
          Switch<&Options::steadyFrames>},
+        // What a test judges the worker's pace by: the host's own clock at each frame.
+        {"--frame-times", nullptr, "record when each frame's hooked call began and ended",
+         Switch<&Options::frameTimes>},
         {"--stall-at", "F:MS", "frame F takes MS ms longer, as a loading screen would (repeatable)",
          Append<Stall, &Options::stalls, ParseStall>},
         {"--churn", nullptr, "remove and create vehicles all through every frame's pause",

@@ -59,6 +59,7 @@ struct Options {
     std::int32_t playerFrom = 0;
     std::vector<KeyRange> keys;
     bool steadyFrames = false;
+    bool frameTimes = false;
     std::vector<Stall> stalls;
     bool churn = false;
     bool decoy = true;

@@ -16,6 +16,9 @@
 //                                            in: CALL_US is when that hooked call began and
 //                                            PREV_US when the previous frame's did (-1 at
 //                                            the first frame); out: both -1)
+//   frame FRAME CALL_US END_US               (--frame-times: that frame's hooked call began at
+//                                            CALL_US and returned at END_US; after its colour
+//                                            lines)
 //   freed_write FRAME SLOT                   (a free slot's record was written)
 //   decoy_write FRAME SLOT
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)

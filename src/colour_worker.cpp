@@ -8,12 +8,14 @@
 #include "src/colour_pass.hpp"
 #include "src/pass_schedule.hpp"
 #include "src/pause.hpp"
+#include "src/performance_counter.hpp"
 #include "src/platform.hpp"
 #include "src/settings.hpp"
 
 namespace {
 
-// With no pause wanted and no host frames to follow, this keeps an idle worker off the CPU.
+// With no pause wanted and no host frames to follow, or while the host's first frames are
+// awaited, this keeps the worker off the CPU.
 constexpr std::uint32_t kIdleFrameMs = 16;
 
 void WriteStartupLog(PluginLog& log, StartupReport& startup) {
@@ -30,11 +32,7 @@ void WriteStartupLog(PluginLog& log, StartupReport& startup) {
 
 }  // namespace
 
-bool ColourWorker::Seams::RunPass(MainThreadPass& handOff, std::uint8_t colour) {
-    if (!handOff.served()) return false;
-    handOff.RunPass(colour);
-    return true;
-}
+void ColourWorker::Seams::RunPassWithoutHostFrames(std::uint8_t /*colour*/) {}
 
 std::int64_t ColourWorker::Seams::Now() {
     return SteadyNowNanos();
@@ -59,29 +57,56 @@ void ColourWorker::Run(ChromyxCars& cars) {
     const auto now = [this] { return seams_.Now(); };
     const auto sleepMs = [this](std::uint32_t milliseconds) { seams_.SleepMs(milliseconds); };
     PassSchedule schedule(now());
+    bool hostRanAPass = false;
     for (;;) {
-        bool followedFrame = false;
-        if (cars.enabled.load()) {
-            followedFrame = seams_.RunPass(handOff_, static_cast<std::uint8_t>(cars.colourIndex));
+        // The pass due at schedule.due(). Where the host's frames reach us, the first of them
+        // stamped at or after that time runs it, and its stamp times the next: the worker's own
+        // wake-up, late on a busy machine, plays no part. Otherwise, and while cycling is off,
+        // the worker sleeps until then.
+        const bool hostFrames = seams_.PassesOnHostFrames() && handOff_.served();
+        const auto colour = static_cast<std::uint8_t>(cars.colourIndex);
+        std::uint32_t ran = 0;
+        std::int64_t ranAt = 0;
+        std::int64_t frame = hostFrames ? handOff_.framePeriod() : 0;
+        bool on = cars.enabled.load();
+        if (!hostFrames || !on) {
+            PauseUntil(schedule.due(), now, sleepMs);
+            ranAt = now();
+            on = cars.enabled.load();  // read by the pass, at its start
+            if (!hostFrames && on) {
+                seams_.RunPassWithoutHostFrames(colour);
+                ran = 1;
+            }
+        }
+        if (hostFrames && on) {
+            // Never asked for further ahead than the stamps can tell.
+            const std::int64_t mostAhead = MainThreadPass::MostAheadNanos();
+            if (schedule.due() > mostAhead) PauseUntil(schedule.due() - mostAhead, now, sleepMs);
+            // A pause shorter than half a frame makes every pass due in the frame after the one
+            // before: the host runs them on until something changes. To tell, the first pass
+            // waits until the host has stamped two frames.
+            while (frame == 0) {
+                sleepMs(kIdleFrameMs);
+                frame = handOff_.framePeriod();
+            }
+            const std::int32_t delay = cars.delayMs.load();
+            const bool run = delay <= 0 || (frame > 0 && delay * kNanosPerMilli * 2 < frame);
+            // The host's frame reads the switch again: one that came after a switch-off
+            // recolours nothing.
+            const MainThreadPass::Served passes =
+                handOff_.RunPassesAt(schedule.due(), colour, {&cars.enabled, &cars.delayMs},
+                                     run ? delay : MainThreadPass::kNoRun);
+            ran = passes.ran;
+            ranAt = passes.at;
+            frame = hostRanAPass ? handOff_.framePeriod() : PassSchedule::kFirstHostFrame;
+            hostRanAPass = true;
+        }
+        for (std::uint32_t pass = 0; pass < ran; ++pass) {
             cars.colourIndex = NextColour(cars.colourIndex);
         }
 
         const std::int32_t delay = cars.delayMs.load();
-        if (delay > 0 || followedFrame) {
-            const std::int64_t returned = now();
-            if (followedFrame && schedule.ShouldTimeAFrame(delay, returned)) {
-                // One frame, timed while the worker would only wait: it tells a pass that
-                // waited for its frame from one that a hitch of the host held up.
-                handOff_.WaitForFrame();
-                const std::int64_t frameEnd = now();
-                schedule.FrameTook(frameEnd - returned, frameEnd);
-            }
-            schedule.Advance(delay, returned);
-            PauseUntil(schedule.due(), now, sleepMs);
-        } else if (handOff_.served()) {
-            handOff_.WaitForFrame();  // one pass per host frame, not a spin
-        } else {
-            sleepMs(kIdleFrameMs);
-        }
+        schedule.Advance(delay, ranAt, frame);
+        if (!hostFrames && delay <= 0) sleepMs(kIdleFrameMs);
     }
 }

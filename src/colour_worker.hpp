@@ -14,9 +14,9 @@ class ChromyxCars;
 // writes the start-up log, so that the loader's thread never waits for the file.
 class ColourWorker {
   public:
-    // What the loop reaches beyond itself: how a pass runs, the clock and the sleep. These are
-    // the product's; a test overrides what it needs (the worker-thread plugin variant, the
-    // loop's tests).
+    // What the loop reaches beyond itself: a pass without host frames, the clock and the sleep.
+    // These are the product's; a test overrides what it needs (the worker-thread plugin variant,
+    // the loop's tests).
     class Seams {
       public:
         Seams() = default;
@@ -26,11 +26,12 @@ class ColourWorker {
         Seams& operator=(Seams&&) = delete;
         virtual ~Seams() = default;
 
-        // Runs one pass with `colour`: on the host's thread at its next frame, where the host
-        // cannot be changing its pool at the same time; none while the host's frames do not
-        // reach us. True when the pass ran on the host's thread through `handOff`: the worker
-        // then times its pauses from the host's frames.
-        virtual bool RunPass(MainThreadPass& handOff, std::uint8_t colour);
+        // A pass where the host's frames do not reach us: none in the product, since nothing
+        // then keeps it from racing the host's own changes to its pool. (Where they do, the
+        // host's thread runs each pass at its first frame at or after the pass's due time.)
+        virtual void RunPassWithoutHostFrames(std::uint8_t colour);
+        // Whether the host's frames run the passes where they reach us: the product's do.
+        virtual bool PassesOnHostFrames() { return true; }
         // The monotonic clock in nanoseconds: the steady clock.
         virtual std::int64_t Now();
         // Sleeps whole milliseconds: the platform's sleep.
@@ -49,7 +50,7 @@ class ColourWorker {
 
     // Set before the worker starts: only a host whose frames reach us can serve a pass.
     void SetHostFramesServed(bool served) { handOff_.SetServed(served); }
-    // Host's main thread, once per frame; nothing asked is one load.
+    // Host's main thread, once per frame: the frame's stamp, then the pass if one is due.
     void ServeHostFrame() { handOff_.Serve(); }
 
   private:

@@ -13,8 +13,8 @@
 void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
     {
-        // One handler for the whole frame: the key chords, then the colour pass if one was
-        // asked for.
+        // One handler for the whole frame: the key chords, then the frame's stamp and the
+        // colour pass if one is due.
         std::function<void()> frameHandler = [&cars] {
             // Read once: the frame's code keeps it in a register rather than reading the
             // capture again after the chords.

@@ -1,16 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 constexpr std::int64_t kNanosPerMilli = 1000000;
-
-// The worker's clock: the standard library's steady clock, in nanoseconds.
-inline std::int64_t SteadyNowNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The worker's pause: sleeps on a monotonic nanosecond clock until a deadline, never ending
 // before it whatever the granularity of the sleep, in sleeps of at most a day.

@@ -30,10 +30,9 @@ class ColourWorkerLoop : public ::testing::Test, public ColourWorker::Seams {
         EXPECT_THROW(worker.Run(cars), EnoughSleeps);
     }
 
-    bool RunPass(MainThreadPass& /*handOff*/, std::uint8_t colour) override {
+    void RunPassWithoutHostFrames(std::uint8_t colour) override {
         passes.push_back({colour, now});
         if (atPass) atPass();
-        return false;
     }
     std::int64_t Now() override { return now; }
     void SleepMs(std::uint32_t milliseconds) override {

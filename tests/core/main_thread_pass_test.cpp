@@ -5,8 +5,13 @@
 #include <thread>
 
 #include "fake_host.hpp"
+#include "src/performance_counter.hpp"
 
 namespace {
+
+const std::atomic<bool> kEnabled{true};
+const std::atomic<std::int32_t> kDelay{250};
+const MainThreadPass::Switches kOn{&kEnabled, &kDelay};
 
 // Plays the host's main thread: one Serve per frame until told to stop.
 class HostFrames {
@@ -39,7 +44,7 @@ TEST(MainThreadPass, PassRunsOnTheServingThreadAndReturnsWhenDone) {
     ASSERT_TRUE(pass.served());
     HostFrames frames(pass);
     for (int colour : {127, 128, 129}) {
-        pass.RunPass(static_cast<std::uint8_t>(colour));
+        pass.RunPassesAt(0, static_cast<std::uint8_t>(colour), kOn, MainThreadPass::kNoRun);
         // Done means done: the bytes are there as soon as RunPass returns.
         EXPECT_EQ(host.colour(2, 3), colour);
     }
@@ -69,7 +74,7 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
     int notDoneOnReturn = 0;
     for (int i = 0; i < kRequests; ++i) {
         const auto colour = static_cast<std::uint8_t>(127 + i % 102);
-        pass.RunPass(colour);
+        pass.RunPassesAt(0, colour, kOn, MainThreadPass::kNoRun);
         if (host.colour(0, 0) != colour) ++notDoneOnReturn;
     }
     stop = true;
@@ -120,22 +125,73 @@ TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {
     ReentrantHost host(pass);
     HostFrames frames(pass);
     for (int colour : {127, 128, 129, 130}) {
-        pass.RunPass(static_cast<std::uint8_t>(colour));
+        pass.RunPassesAt(0, static_cast<std::uint8_t>(colour), kOn, MainThreadPass::kNoRun);
         EXPECT_EQ(host.colour(), colour) << "RunPass returned before its pass";
     }
     EXPECT_EQ(host.lookups(), 4);  // one per request, however often the host re-entered
 }
 
-TEST(MainThreadPass, FrameWaitRunsNoPass) {
+// A pass waits for the first frame stamped at or after its due time, and that frame's stamp
+// is what the worker gets back: the host's own time, not the worker's wake-up.
+TEST(MainThreadPass, APassRunsAtTheFirstFrameStampedAtOrAfterItsDueTime) {
     FakeHost host(1);
     MainThreadPass pass;
     pass.SetServed(true);
     HostFrames frames(pass);
-    const int before = frames.frames;
-    pass.WaitForFrame();
-    EXPECT_GE(frames.frames, before);
+    const std::int64_t asked = SteadyNowNanos();
+    const std::int64_t due = asked + 30 * 1000000LL;
+    const MainThreadPass::Served served = pass.RunPassesAt(due, 127, kOn, MainThreadPass::kNoRun);
+    EXPECT_EQ(served.ran, 1u);
+    EXPECT_GE(served.at, due);
+    EXPECT_LE(served.at, SteadyNowNanos());
+    EXPECT_EQ(host.lookups, 1);
+    EXPECT_EQ(host.colour(0, 0), 127);
+}
+
+// Switched off by the time its frame comes, the pass recolours nothing and says so.
+TEST(MainThreadPass, APassSwitchedOffByItsFrameRunsNothing) {
+    FakeHost host(1);
+    MainThreadPass pass;
+    pass.SetServed(true);
+    HostFrames frames(pass);
+    const std::atomic<bool> off{false};
+    const MainThreadPass::Served served =
+        pass.RunPassesAt(0, 127, {&off, &kDelay}, MainThreadPass::kNoRun);
+    EXPECT_EQ(served.ran, 0u);
     EXPECT_EQ(host.lookups, 0);
     EXPECT_EQ(host.colour(0, 0), 0);
+}
+
+// With a pause shorter than half a frame, the host runs the passes on, one a frame with the
+// colours in turn, whether or not the worker wakes in time; a change of the delay or the
+// switch ends the run, and the worker learns how many passes recoloured.
+TEST(MainThreadPass, ARunOfPassesGoesOnUntilTheDelayOrTheSwitchChanges) {
+    for (const bool switchOff : {false, true}) {
+        SCOPED_TRACE(switchOff ? "switched off" : "delay changed");
+        FakeHost host(1);
+        MainThreadPass pass;
+        pass.SetServed(true);
+        std::atomic<bool> enabled{true};
+        std::atomic<std::int32_t> delay{0};
+        HostFrames frames(pass);
+        MainThreadPass::Served served{};
+        std::thread worker([&] { served = pass.RunPassesAt(0, 227, {&enabled, &delay}, 0); });
+        while (host.lookups < 5) std::this_thread::yield();
+        if (switchOff) {
+            enabled = false;
+        } else {
+            delay = 1;
+        }
+        worker.join();
+        EXPECT_GE(served.ran, 5u);
+        EXPECT_EQ(static_cast<std::uint32_t>(host.lookups), served.ran);
+        // 227, 228, 127, ...: the last pass wrote the colour of the run's last step.
+        int colour = 227;
+        for (std::uint32_t step = 1; step < served.ran; ++step)
+            colour = colour == 228 ? 127 : colour + 1;
+        EXPECT_EQ(host.colour(0, 0), colour);
+        EXPECT_LE(served.at, SteadyNowNanos());
+    }
 }
 
 TEST(MainThreadPass, ServeWithNothingAskedDoesNothing) {

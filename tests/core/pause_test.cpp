@@ -1,5 +1,6 @@
 #include "src/pause.hpp"
 
+#include "src/frame_stamps.hpp"
 #include "src/pass_schedule.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct FakeTime {
     // As the worker pauses after a pass that came back now.
     void Pause(std::int32_t delayMs) {
         PassSchedule schedule(now);
-        schedule.Advance(delayMs, now);
+        schedule.Advance(delayMs, now, 0);
         PauseUntil(
             schedule.due(), [this] { return now; },
             [this](std::uint32_t ms) {
@@ -105,12 +106,13 @@ TEST(PassSchedule, StepsFromTheDueTimeUnlessThePassCameBackLate) {
     for (const Case& c : cases) {
         const std::int64_t due = 5000 * kMs;
         PassSchedule schedule(due);
-        schedule.Advance(c.delayMs, due + c.returnedAfterDue);
+        schedule.Advance(c.delayMs, due + c.returnedAfterDue, 0);
         EXPECT_EQ(schedule.due() - due, c.nextDueAfterDue) << c.what;
     }
 }
 
-// Once a frame is known, a return more than about a frame after the due time is a hitch.
+// Where the host's frames run the passes, a return more than about a frame after the due time, a
+// return more than about a frame after the due time is a hitch.
 TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
     struct Case {
         const char* what;
@@ -129,157 +131,110 @@ TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
     for (const Case& c : cases) {
         const std::int64_t due = 5000 * kMs;
         PassSchedule schedule(due);
-        schedule.FrameTook(16 * kMs, due - 100 * kMs);
-        schedule.Advance(250, due + c.returnedAfterDue);
+        schedule.Advance(250, due + c.returnedAfterDue, 16 * kMs);
         EXPECT_EQ(schedule.due() - due, c.nextDueAfterDue) << c.what;
     }
 }
 
-TEST(PassSchedule, OneStretchedFrameDoesNotHideAHitchTwoChangeTheFrame) {
-    PassSchedule schedule(0);
-    EXPECT_EQ(schedule.frame(), 0);
-    schedule.FrameTook(16 * kMs, 0);
-    schedule.FrameTook(90 * kMs, 0);  // a busy machine, once
-    EXPECT_EQ(schedule.frame(), 16 * kMs);
-    schedule.Advance(250, 100 * kMs);
-    EXPECT_EQ(schedule.due(), 350 * kMs);
-    schedule.FrameTook(33 * kMs, 0);  // the host's frames really got slower
-    schedule.FrameTook(33 * kMs, 0);
-    EXPECT_EQ(schedule.frame(), 33 * kMs);
-    schedule.FrameTook(0, 0);  // no measurement
-    EXPECT_EQ(schedule.frame(), 33 * kMs);
-}
-
-TEST(PassSchedule, TimesAFrameOnlyWhereItDelaysNoPass) {
+// The first pass the host's frames run was asked for before they may have begun: the next is
+// timed from its frame, however long the host took to start its frames.
+TEST(PassSchedule, TheFirstPassOfTheHostsFramesTimesTheNext) {
     PassSchedule schedule(1000 * kMs);
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(0, 1000 * kMs)) << "one pass per frame";
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1000 * kMs)) << "no frame known yet";
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1250 * kMs)) << "the next is due already";
-    schedule.FrameTook(16 * kMs, 1016 * kMs);
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1217 * kMs)) << "one frame known";
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1218 * kMs)) << "two frames before due";
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(2147483647, INT64_MAX)) << "the clock's end";
-}
-
-// Each frame timed is a wake of the worker's own: with three frames known, the next is timed
-// once the last is a second old, or after a pass that came back later than a frame's wait.
-TEST(PassSchedule, TimesTheFrameAgainOnceASecondOrAfterALateReturn) {
-    PassSchedule schedule(1000 * kMs);
-    schedule.FrameTook(16 * kMs, 800 * kMs);
-    schedule.FrameTook(16 * kMs, 900 * kMs);
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1100 * kMs)) << "two frames known";
-    schedule.FrameTook(16 * kMs, 1016 * kMs);
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 1024 * kMs)) << "a frame's wait and a half";
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 1025 * kMs)) << "later than that";
-    schedule.Advance(250, 2010 * kMs);  // a hitch: the next is due at 2260 ms
-    EXPECT_FALSE(schedule.ShouldTimeAFrame(250, 2015 * kMs));
-    EXPECT_TRUE(schedule.ShouldTimeAFrame(250, 2016 * kMs)) << "a second after the last";
-}
-
-// On a busy machine one measurement now and then is wrong either way: too short, it would make
-// every wait for a frame look like a hitch; too long, it would hide one.
-TEST(PassSchedule, OneWrongMeasurementOfThreeChangesNothing) {
-    struct Case {
-        const char* what;
-        std::int64_t latestMs;
-        std::int64_t lateByMs;  // how late after its due time the pass comes back
-        std::int64_t nextDueAfterDueMs;
-    };
-    const Case cases[] = {
-        {"too short: a wait for the frame", 4, 16, 250},
-        {"too long: a hitch", 200, 100, 350},
-        {"right: a wait for the frame", 16, 16, 250},
-        {"right: a hitch", 16, 100, 350},
-    };
-    for (const Case& c : cases) {
-        const std::int64_t due = 5000 * kMs;
-        PassSchedule schedule(due);
-        schedule.FrameTook(16 * kMs, due - 300 * kMs);
-        schedule.FrameTook(16 * kMs, due - 200 * kMs);
-        schedule.FrameTook(c.latestMs * kMs, due - 100 * kMs);
-        schedule.Advance(250, due + c.lateByMs * kMs);
-        EXPECT_EQ(schedule.due() - due, c.nextDueAfterDueMs * kMs) << c.what;
-    }
+    schedule.Advance(250, 1040 * kMs, PassSchedule::kFirstHostFrame);
+    EXPECT_EQ(schedule.due(), 1290 * kMs);
 }
 
 TEST(PassSchedule, ADelayChangeTimesTheNextStep) {
     PassSchedule schedule(0);
-    schedule.Advance(250, 10 * kMs);
+    schedule.Advance(250, 10 * kMs, 16 * kMs);
     EXPECT_EQ(schedule.due(), 250 * kMs);
-    schedule.Advance(50, 260 * kMs);
+    schedule.Advance(50, 260 * kMs, 16 * kMs);
     EXPECT_EQ(schedule.due(), 300 * kMs);
 }
 
 TEST(PassSchedule, StopsAtTheClocksEnd) {
     PassSchedule schedule(INT64_MAX - 5 * kMs);
-    schedule.Advance(2147483647, INT64_MAX - 5 * kMs);
+    schedule.Advance(2147483647, INT64_MAX - 5 * kMs, 0);
     EXPECT_EQ(schedule.due(), INT64_MAX);
 }
 
-// The worker and the host's frames with a clock of our own: the worker sleeps until its pass
-// is due, asks, and the first frame after the ask runs the pass; where it has room, it then
-// times the next frame, as the worker does. Frames come every `frameMs`; frame `stallFrame`
-// (if any) lasts `stallMs` longer.
+// The host's frame period from its stamps: a stall, a frame or two that came late and the
+// short ones after them leave it alone; frames that really got slower change it within five.
+TEST(FrameStamps, PeriodIsTheLowerMedianOfTheLastEightGaps) {
+    FrameStamps stamps;
+    EXPECT_EQ(stamps.PeriodNanos(), 0) << "no frame yet";
+    std::uint32_t ticks = 0xFFFFF000;  // the counter's low bits wrap on the way
+    stamps.Stamp(ticks);
+    EXPECT_EQ(stamps.PeriodNanos(), 0) << "one frame: no gap yet";
+    const auto frames = [&](std::initializer_list<std::uint32_t> gaps) {
+        for (const std::uint32_t gap : gaps) stamps.Stamp(ticks += gap);
+    };
+    frames({160});
+    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160)) << "one gap";
+    frames({160, 160, 160, 160, 160, 160, 160});
+    frames({20000});  // a stall
+    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160));
+    frames({250, 70, 240, 80});  // two late frames, each followed by a short one
+    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160));
+    frames({330, 330, 330, 330});
+    EXPECT_LT(stamps.PeriodNanos(), TicksToNanos(330)) << "four of the eight: not yet";
+    frames({330});
+    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(330)) << "five of the eight";
+}
+
+// The worker and the host's frames with a clock of our own: the first frame stamped at or
+// after a pass's due time runs it, and the next is scheduled from that frame's stamp with the
+// frame period known. Frames come every `frameMs`; frame `stallFrame` (if any) lasts `stallMs`
+// longer.
 struct FrameModel {
     std::int64_t frameMs;
     std::int64_t stallFrame = -1;
     std::int64_t stallMs = 0;
-    bool timesFrames = true;
 
     std::int64_t FrameTime(std::int64_t frame) const {
         const std::int64_t stall = stallFrame >= 0 && frame > stallFrame ? stallMs : 0;
         return (frame * frameMs + stall) * kMs;
     }
-    // The first frame that starts after `time`.
-    std::int64_t FrameAfter(std::int64_t time) const {
+    // The first frame that starts at or after `time`.
+    std::int64_t FrameAtOrAfter(std::int64_t time) const {
         std::int64_t frame = 0;
-        while (FrameTime(frame) <= time) ++frame;
+        while (FrameTime(frame) < time) ++frame;
         return frame;
     }
 
     // The frames that showed each of `passes` passes.
     std::vector<std::int64_t> Run(std::int32_t delayMs, int passes) const {
-        std::int64_t now = 0;
-        PassSchedule schedule(now);
+        PassSchedule schedule(0);
         std::vector<std::int64_t> shownAt;
+        std::int64_t after = -1;  // the frame of the pass before: one pass a frame at most
         for (int i = 0; i < passes; ++i) {
-            PauseUntil(
-                schedule.due(), [&] { return now; }, [&](std::uint32_t ms) { now += ms * kMs; });
-            const std::int64_t frame = FrameAfter(now);
-            now = FrameTime(frame);
+            std::int64_t frame = FrameAtOrAfter(schedule.due());
+            if (frame <= after) frame = after + 1;
             shownAt.push_back(frame);
-            const std::int64_t returned = now;
-            if (timesFrames && schedule.ShouldTimeAFrame(delayMs, returned)) {
-                now = FrameTime(FrameAfter(now));
-                schedule.FrameTook(now - returned, now);
-            }
-            schedule.Advance(delayMs, returned);
+            after = frame;
+            schedule.Advance(delayMs, FrameTime(frame), frameMs * kMs);
         }
         return shownAt;
     }
 };
 
 TEST(PassSchedule, KeepsTheDelaysPaceAtEveryFrameRate) {
-    for (bool timesFrames : {true, false}) {
-        for (std::int64_t frameMs : {1, 16, 33, 100}) {
-            for (std::int32_t delayMs : {50, 250}) {
-                FrameModel model{frameMs};
-                model.timesFrames = timesFrames;
-                const auto frames = model.Run(delayMs, 41);
-                const std::int64_t first = model.FrameTime(frames.front());
-                const std::int64_t last = model.FrameTime(frames.back());
-                const double meanMs = (last - first) / 40.0 / kMs;
-                const double wanted = static_cast<double>(std::max<std::int64_t>(delayMs, frameMs));
-                SCOPED_TRACE(std::to_string(frameMs) + " ms frames, DELAY=" +
-                             std::to_string(delayMs) + (timesFrames ? "" : ", no frame timed"));
-                // Only the first and last sightings' place within a frame is left.
-                EXPECT_NEAR(meanMs, wanted, static_cast<double>(frameMs) / 40.0);
-                for (std::size_t k = 1; k < frames.size(); ++k) {
-                    EXPECT_GT(frames[k], frames[k - 1]) << "two passes in one frame";
-                    const std::int64_t step =
-                        model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
-                    EXPECT_GE(step, (delayMs - frameMs) * kMs) << "step " << k;
-                }
+    for (std::int64_t frameMs : {1, 16, 33, 100}) {
+        for (std::int32_t delayMs : {50, 250}) {
+            FrameModel model{frameMs};
+            const auto frames = model.Run(delayMs, 41);
+            const std::int64_t first = model.FrameTime(frames.front());
+            const std::int64_t last = model.FrameTime(frames.back());
+            const double meanMs = (last - first) / 40.0 / kMs;
+            const double wanted = static_cast<double>(std::max<std::int64_t>(delayMs, frameMs));
+            SCOPED_TRACE(std::to_string(frameMs) + " ms frames, DELAY=" + std::to_string(delayMs));
+            // Only the first and last sightings' place within a frame is left.
+            EXPECT_NEAR(meanMs, wanted, static_cast<double>(frameMs) / 40.0);
+            for (std::size_t k = 1; k < frames.size(); ++k) {
+                EXPECT_GT(frames[k], frames[k - 1]) << "two passes in one frame";
+                const std::int64_t step =
+                    model.FrameTime(frames[k]) - model.FrameTime(frames[k - 1]);
+                EXPECT_GE(step, (delayMs - frameMs) * kMs) << "step " << k;
             }
         }
     }

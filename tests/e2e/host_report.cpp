@@ -82,6 +82,12 @@ void ReadColour(std::istringstream& in, const std::string& /*line*/, HostReport&
     report.colourChanges.push_back(change);
 }
 
+void ReadFrameTime(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    FrameTime time;
+    in >> time.frame >> time.callStartMicros >> time.callEndMicros;
+    report.frameTimes.push_back(time);
+}
+
 void ReadMessageBox(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
     MessageBoxShown box;
     int frame = 0;
@@ -119,6 +125,7 @@ constexpr LineKind kLineKinds[] = {
     {"start", ReadStart},       {"site", ReadSite},        {"load", ReadLoad},
     {"help", ReadHelp},         {"flp", ReadPlayerLookup}, {"colour", ReadColour},
     {"msgbox", ReadMessageBox}, {"fault", ReadFault},      {"end", ReadEnd},
+    {"frame", ReadFrameTime},
 };
 
 }  // namespace

@@ -34,6 +34,13 @@ struct ColourChange {
     std::array<int, 4> colours{};
 };
 
+// One frame's hooked call on the host's clock (--frame-times).
+struct FrameTime {
+    int frame = 0;
+    long long callStartMicros = 0;
+    long long callEndMicros = 0;
+};
+
 struct MessageBoxShown {
     bool onMainThread = false;
     unsigned flags = 0;
@@ -59,6 +66,7 @@ struct HostReport {
     std::vector<HelpText> helpTexts;
     std::vector<PlayerLookup> playerLookups;
     std::vector<ColourChange> colourChanges;
+    std::vector<FrameTime> frameTimes;  // in frame order
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<std::string> faults;
 

@@ -98,6 +98,9 @@ HostScenario& HostScenario::Keys(int firstFrame, int lastFrame, const std::vecto
 HostScenario& HostScenario::SteadyFrames() {
     return Arg("--steady-frames");
 }
+HostScenario& HostScenario::FrameTimes() {
+    return Arg("--frame-times");
+}
 HostScenario& HostScenario::StallAt(int frame, int milliseconds) {
     return Arg("--stall-at", std::to_string(frame) + ":" + std::to_string(milliseconds));
 }

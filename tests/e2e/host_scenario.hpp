@@ -57,6 +57,7 @@ class HostScenario {
     HostScenario& PlayerFrom(int frame);
     HostScenario& Keys(int firstFrame, int lastFrame, const std::vector<int>& keys);
     HostScenario& SteadyFrames();
+    HostScenario& FrameTimes();
     HostScenario& StallAt(int frame, int milliseconds);
     HostScenario& Churn();
     HostScenario& NoDecoy();

@@ -9,10 +9,8 @@ namespace {
 
 class PassOnWorkerThread : public ColourWorker::Seams {
   public:
-    bool RunPass(MainThreadPass& /*handOff*/, std::uint8_t colour) override {
-        RecolourVehicles(colour);
-        return false;  // no host frame followed: the worker keeps its own pace
-    }
+    bool PassesOnHostFrames() override { return false; }
+    void RunPassWithoutHostFrames(std::uint8_t colour) override { RecolourVehicles(colour); }
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the worker's, for ever
