@@ -37,11 +37,8 @@ constexpr double kBatchNs = 2e6;
 constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
 constexpr double kOverheadBudgetNs = 8;
-// 200 was asked for; the frame takes 210 to 212 (by build type) since its stack flags went (25
-// more: each of HandleKeys' ten GetKeyState calls stores its argument and readjusts the stack;
-// 185 with them) and the site's thread can be handed on (a thread id, a claim and a pass count
-// each pass).
-constexpr double kInstructionBudget = 215;
+// The frame's instructions beyond the bare frame and the stubbed key calls, at most 200.
+constexpr double kInstructionBudget = 200;
 constexpr double kKeyCallBudget = 14;
 
 // The plugin's heap calls on the host's thread, counted at its imports of the C runtime: the
@@ -411,7 +408,7 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
         results.Info(item, "instructions: 10 stub calls (jump and stub)", counts.stubInstructions,
                      "instr");
         results.Budget(item, "instructions per frame: hooked - bare - stub calls",
-                       counts.instructions, "instr", "<= 215",
+                       counts.instructions, "instr", "<= 200",
                        counts.instructions <= kInstructionBudget);
         results.Info(item, "  of which inside the plugin's image", counts.inPluginImage, "instr");
         results.Info(item, "instructions per frame: floor - bare - stub calls", floorInstructions,

@@ -313,20 +313,9 @@ class function_hooker_manager : private Guard {
     }
 
     // Off the owner's path: a pass within a pass, the first pass of all, or another thread's.
-    bool enter_otherwise(std::uint32_t thread) noexcept {
-        if (inside.load(std::memory_order_relaxed) == thread) return true;  // a pass within one
-        const std::uint32_t owner_now = owner.load(std::memory_order_relaxed);
-        if (owner_now == thread || !owner_gone_quiet(owner_now)) return false;
-        std::uint32_t none = 0;
-        if (!inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
-        if (owner.load(std::memory_order_relaxed) != owner_now) {
-            inside.store(0, std::memory_order_release);
-            return false;
-        }
-        owner.store(thread, std::memory_order_relaxed);
-        owner_passes.fetch_add(1, std::memory_order_relaxed);
-        return true;
-    }
+    // Defined below the class, so that it stays out of line: call_hooks then keeps no registers
+    // across calls for it, which the owner's every pass would save and restore.
+    bool enter_otherwise(std::uint32_t thread) noexcept;
 
     // For a thread that does not own the site: true when there is no owner yet, or the owner's
     // passes have not moved for owner_silence_ms of this thread's passes.
@@ -415,6 +404,23 @@ class function_hooker_manager : private Guard {
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
                   "the frame path takes no lock, not even inside an atomic");
 };
+
+template <class Guard, class HookerBase, class Ret, class... Args>
+bool function_hooker_manager<Guard, HookerBase, Ret, Args...>::enter_otherwise(
+    std::uint32_t thread) noexcept {
+    if (inside.load(std::memory_order_relaxed) == thread) return true;  // a pass within one
+    const std::uint32_t owner_now = owner.load(std::memory_order_relaxed);
+    if (owner_now == thread || !owner_gone_quiet(owner_now)) return false;
+    std::uint32_t none = 0;
+    if (!inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
+    if (owner.load(std::memory_order_relaxed) != owner_now) {
+        inside.store(0, std::memory_order_release);
+        return false;
+    }
+    owner.store(thread, std::memory_order_relaxed);
+    owner_passes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {
