@@ -294,44 +294,34 @@ class function_hooker_manager : private Guard {
         return contained([this] { return call_original(); }, Ret{});
     }
 
-    // Whether this thread's pass runs the hooks. Only the thread inside a pass writes `inside`
-    // back to none, and a thread becomes the owner only from inside: so two threads never run
-    // hooks at once, and no thread ever waits for another.
+    // Whether this thread's pass runs the hooks. The owner's pass takes the free claim, which
+    // holds the owner's id, in one exchange: that fails once another thread took the site over.
+    // A thread becomes the owner only while it holds the claim, and only the holder gives it
+    // back: so two threads never run hooks at once, and no thread ever waits for another.
     bool enter(std::uint32_t thread) noexcept {
-        std::uint32_t none = 0;
-        if (owner.load(std::memory_order_relaxed) != thread ||
-            !inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) {
+        std::uint32_t free = thread;
+        if (!claim.compare_exchange_strong(free, 0, std::memory_order_acquire)) {
             return enter_otherwise(thread);
         }
-        if (owner.load(std::memory_order_relaxed) != thread) {
-            // Taken over by another thread since it was read.
-            inside.store(0, std::memory_order_release);
-            return false;
-        }
+        inside.store(thread, std::memory_order_relaxed);
         owner_passes.fetch_add(1, std::memory_order_relaxed);
         return true;
+    }
+
+    // Once the outermost pass has ended: the claim free again, for its owner (the holder).
+    void leave() noexcept {
+        inside.store(0, std::memory_order_relaxed);
+        claim.store(owner.load(std::memory_order_relaxed), std::memory_order_release);
     }
 
     // Off the owner's path: a pass within a pass, the first pass of all, or another thread's.
-    bool enter_otherwise(std::uint32_t thread) noexcept {
-        if (inside.load(std::memory_order_relaxed) == thread) return true;  // a pass within one
-        const std::uint32_t owner_now = owner.load(std::memory_order_relaxed);
-        if (owner_now == thread || !owner_gone_quiet(owner_now)) return false;
-        std::uint32_t none = 0;
-        if (!inside.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
-        if (owner.load(std::memory_order_relaxed) != owner_now) {
-            inside.store(0, std::memory_order_release);
-            return false;
-        }
-        owner.store(thread, std::memory_order_relaxed);
-        owner_passes.fetch_add(1, std::memory_order_relaxed);
-        return true;
-    }
+    // Defined below the class, so that it stays out of line: call_hooks then keeps no registers
+    // across calls for it, which the owner's every pass would save and restore.
+    bool enter_otherwise(std::uint32_t thread) noexcept;
 
-    // For a thread that does not own the site: true when there is no owner yet, or the owner's
-    // passes have not moved for owner_silence_ms of this thread's passes.
-    bool owner_gone_quiet(std::uint32_t owner_now) noexcept {
-        if (owner_now == 0) return true;
+    // For a thread that does not own the site: true when the owner's passes have not moved for
+    // owner_silence_ms of this thread's passes.
+    bool owner_gone_quiet() noexcept {
         const std::uint32_t now = os().milliseconds();
         const std::uint32_t passes = owner_passes.load(std::memory_order_relaxed);
         std::uint64_t seen = quiet_since.load(std::memory_order_relaxed);
@@ -354,7 +344,7 @@ class function_hooker_manager : private Guard {
         current_pass = outer;
         if (outer == &idle_record) {
             if (changes_waiting) finish_changes();
-            inside.store(0, std::memory_order_release);
+            leave();
         }
         return result;
     }
@@ -404,10 +394,14 @@ class function_hooker_manager : private Guard {
     pass_record idle_record{hooks.get()};
     pass_record* current_pass = &idle_record;
 
-    // The thread that owns the site (0: none yet), the one inside a pass now (0: none), the
-    // owner's passes so far, and what another thread last saw of them: the count in the high
-    // half, when it saw it first in the low one. All are thread ids of the system, never 0.
+    // The thread that owns the site (0: none yet); the claim: the owner's id while no pass runs,
+    // 0 while one does (and until the first thread through, which takes the site by its owner,
+    // ends its first pass); the thread inside a pass now (0: none), which only that thread
+    // writes, so that it knows a pass within its own; the owner's passes so far, and what
+    // another thread last saw of them: the count in the high half, when it saw it first in the
+    // low one. All are thread ids of the system, never 0.
     std::atomic<std::uint32_t> owner{0};
+    std::atomic<std::uint32_t> claim{0};
     std::atomic<std::uint32_t> inside{0};
     std::atomic<std::uint32_t> owner_passes{0};
     std::atomic<std::uint64_t> quiet_since{0};
@@ -415,6 +409,27 @@ class function_hooker_manager : private Guard {
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
                   "the frame path takes no lock, not even inside an atomic");
 };
+
+template <class Guard, class HookerBase, class Ret, class... Args>
+bool function_hooker_manager<Guard, HookerBase, Ret, Args...>::enter_otherwise(
+    std::uint32_t thread) noexcept {
+    if (inside.load(std::memory_order_relaxed) == thread) return true;  // a pass within one
+    std::uint32_t owner_now = owner.load(std::memory_order_relaxed);
+    if (owner_now == 0) {
+        // The first pass of all: its thread owns the site and holds the claim, 0 from the start.
+        if (!owner.compare_exchange_strong(owner_now, thread, std::memory_order_acquire)) {
+            return false;
+        }
+    } else {
+        if (owner_now == thread || !owner_gone_quiet()) return false;
+        // Free, and still the owner that went quiet: then this thread holds it and owns the site.
+        if (!claim.compare_exchange_strong(owner_now, 0, std::memory_order_acquire)) return false;
+        owner.store(thread, std::memory_order_relaxed);
+    }
+    inside.store(thread, std::memory_order_relaxed);
+    owner_passes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
 
 template <class Guard, class HookerBase, class Ret, class... Args>
 void function_hooker_manager<Guard, HookerBase, Ret, Args...>::relink() noexcept {

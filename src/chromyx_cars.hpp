@@ -33,6 +33,11 @@ class ChromyxCars {
     // Host's main thread, once per frame: the key chords. In line (src/key_controls.hpp): the
     // frame's code is built where the frame handler is.
     inline void HandleKeys();
+    // HandleKeys' code. A template so that the frame handler's file can instantiate it for a
+    // type of that file alone: that copy is then a function of the file, called once, which the
+    // compiler builds in line in the handler, as it does not for an inline function this size.
+    template <class BuiltFor>
+    void ReadKeyChords();
     // A chord acting, out of line: the toggle (latched) switching cycling on or off, and ADD or
     // SUB (latched) changing the delay by one step; each shows and saves its change.
     void SwitchCycling(bool on);

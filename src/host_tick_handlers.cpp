@@ -10,6 +10,11 @@
 #include "src/chromyx_cars.hpp"
 #include "src/key_controls.hpp"
 
+namespace {
+// The frame handler's own copy of the chords' code (see ReadKeyChords).
+struct FrameHandlerCode {};
+}  // namespace
+
 void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
     {
@@ -20,7 +25,7 @@ void RegisterHostTickHandlers(ChromyxCars& cars) {
             // capture again after the chords.
             ChromyxCars& plugin = cars;
             // A message that could not be built is lost; the frame goes on.
-            injector::contained([&plugin] { plugin.HandleKeys(); });
+            injector::contained([&plugin] { plugin.ReadKeyChords<FrameHandlerCode>(); });
             plugin.worker.ServeHostFrame();
         };
         event.AddHandler(event.after, frameHandler);

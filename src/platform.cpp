@@ -349,33 +349,41 @@ std::wstring FileCallName(const std::wstring& path) {
     return path;
 }
 
+// Constant-initialised, so that it is usable during any static initialisation (the system's
+// functions, GetKeyState's import among them, are addresses the linker fixes).
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+Api currentApi{&::GetKeyState,
+               SystemMessageBox,
+               SystemGetProfileString,
+               SystemWriteProfileString,
+               SystemPathKind,
+               SystemFullPath,
+               SystemSleep,
+               SystemPinOwnModule,
+               SystemOpenFile,
+               SystemWriteFile,
+               SystemReadFile,
+               SystemSeekFile,
+               SystemEndFileHere,
+               SystemFileFacts,
+               SystemCloseFile,
+               SystemRemoveFile,
+               SystemMoveFile,
+               SystemFilesStartingWith,
+               SystemProcessId,
+               SystemProcessRunning};
+
+namespace {
+// The table in use as it starts: the system's functions, copied before any override can begin.
+const Api kSystemApi = currentApi;
+}  // namespace
+
 const Api& SystemApi() {
-    static const Api api{&::GetKeyState,
-                         SystemMessageBox,
-                         SystemGetProfileString,
-                         SystemWriteProfileString,
-                         SystemPathKind,
-                         SystemFullPath,
-                         SystemSleep,
-                         SystemPinOwnModule,
-                         SystemOpenFile,
-                         SystemWriteFile,
-                         SystemReadFile,
-                         SystemSeekFile,
-                         SystemEndFileHere,
-                         SystemFileFacts,
-                         SystemCloseFile,
-                         SystemRemoveFile,
-                         SystemMoveFile,
-                         SystemFilesStartingWith,
-                         SystemProcessId,
-                         SystemProcessRunning};
-    return api;
+    return kSystemApi;
 }
 
 Api& ApiSlot() {
-    static Api api = SystemApi();
-    return api;
+    return currentApi;
 }
 
 }  // namespace platform

@@ -108,10 +108,13 @@ std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
 const Api& SystemApi();
-// The table the plugin calls: the system's functions unless an ApiOverride is alive.
+// The table the plugin calls: the system's functions unless an ApiOverride is alive. Read in
+// line, with no first-use guard: HandleKeys asks it for the key state every frame.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+extern Api currentApi;
 Api& ApiSlot();  // written by ApiOverride only
 inline const Api& Platform() {
-    return ApiSlot();
+    return currentApi;
 }
 using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
 
