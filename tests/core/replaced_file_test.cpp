@@ -16,21 +16,6 @@
 
 namespace {
 
-std::vector<std::string> FilesHere() {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA("*", &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            names.push_back(found.cFileName);
-        }
-    } while (::FindNextFileA(search, &found) != FALSE);
-    ::FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ReplacedFile : public ::testing::Test {
   protected:
     enum Step { kNone, kMake, kNameTaken, kWrite, kWriteShort, kClose, kMove };
@@ -102,12 +87,12 @@ TEST_F(ReplacedFile, EachFailingStepLeavesTheFileAndNoCopy) {
         EXPECT_EQ(replacement.error, c.error);
         EXPECT_EQ(replacement.failedAt, c.step);
         EXPECT_EQ(support::ReadWholeFile("file.txt"), "old");
-        EXPECT_EQ(FilesHere(), std::vector<std::string>{"file.txt"});
+        EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"file.txt"});
     }
     failing_ = kNone;
     EXPECT_EQ(ReplaceFileBytes(path, "new bytes").error, platform::kNoError);
     EXPECT_EQ(support::ReadWholeFile("file.txt"), "new bytes");
-    EXPECT_EQ(FilesHere(), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"file.txt"});
 }
 
 // Each write names its copy anew: the process's id and a count, never one taken already.

@@ -336,21 +336,6 @@ TEST(SettingsFileUnwritable, OneErrorBoxThenDefaults) {
     EXPECT_EQ(loaded, kDefaultSettings);
 }
 
-// The names of the files in the current directory.
-std::vector<std::string> FilesHere() {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = ::FindFirstFileA("*", &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.push_back(found.cFileName);
-    } while (::FindNextFileA(search, &found) != FALSE);
-    ::FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A write-back goes through a copy beside the file, made to fail here at each of its steps
 // through the platform table: the file is as before, the copy gone, and the failing step's
 // error comes back. Where the copy cannot be made or cannot take the file's place, the value
@@ -437,7 +422,7 @@ TEST_F(SettingsWriteBack, EachFailingStepLeavesTheFileAsItWas) {
         EXPECT_EQ(SaveEnabled(kSettingsPath, true), c.error);
         EXPECT_EQ(SaveDelay(kSettingsPath, 300), c.error);
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), before);
-        EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"})
+        EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"ChromyxCars.ini"})
             << "the copy is removed";
     }
     failing_.clear();
@@ -475,7 +460,7 @@ TEST_F(SettingsWriteBack, WhereNoCopyCanBeUsedTheValueIsWrittenInPlace) {
         std::string after = before;
         if (c.inPlace) after.replace(after.find("DELAY=250"), 9, "DELAY=1000");
         EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), after);
-        EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
+        EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"ChromyxCars.ini"});
     }
 }
 
@@ -505,7 +490,8 @@ TEST_F(SettingsWriteBack, AMissingFileIsMadeWithTheValueAlone) {
     WriteWholeFile("ChromyxCars.ini.tmp", "[OTHER]\r\nSTALE=1\r\n");
     EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::kNoError);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), "[CHROMYX]\r\nDELAY=75\r\n");
-    EXPECT_EQ(FilesHere(), (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.ini.tmp"}))
+    EXPECT_EQ(support::FileNamesIn("."),
+              (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.ini.tmp"}))
         << "no copy of this save is left";
 }
 
@@ -537,7 +523,7 @@ TEST_F(SettingsWriteBack, CopiesLeftBehindAreRemovedAndNothingElse) {
     RemoveSaveLeftovers(kSettingsPath);
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesHere(), expected);
+    EXPECT_EQ(support::FileNamesIn("."), expected);
 }
 
 }  // namespace
@@ -556,7 +542,7 @@ TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
     char delay[32] = {};
     ::GetPrivateProfileStringA("CHROMYX", "DELAY", "", delay, sizeof delay, ".\\ChromyxCars.ini");
     EXPECT_STREQ(delay, "300");
-    EXPECT_EQ(FilesHere(), std::vector<std::string>{"ChromyxCars.ini"});
+    EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"ChromyxCars.ini"});
 }
 
 // The longest full name the profile calls take, against the system's own calls: at that

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/host_scenario.hpp"
 #include "tests/support/default_settings_file.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 // A full disk, made by the simulated host's WriteFile: every caller in the process meets it
 // (the plugin's own writes, the system's profile writer, file copies). Nothing the player had
@@ -17,21 +18,6 @@ namespace {
 const char kPlainIni[] = "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n";
 const char kDiskFullReason[] =
     "(the disk is full; free some space on it); it will be written with the next change that saves";
-
-// The names of the files in a folder, sorted.
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found) != FALSE);
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The disk refused at least one write that the plugin (or the system for it) made.
 bool DiskWasFull(const HostRun& run) {
@@ -195,7 +181,7 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
         EXPECT_TRUE(DiskWasFull(run));
         EXPECT_EQ(HelpTexts(run), cases[i].helps);
         EXPECT_EQ(run.iniAfter, cases[i].ini) << "the file must be as before";
-        EXPECT_EQ(FilesIn(scenarios[i].dir().path()),
+        EXPECT_EQ(support::FileNamesIn(scenarios[i].dir().path()),
                   (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt"}))
             << "the copy is removed";
         // One line with the reason per chord not saved.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Files and folders for tests and benchmarks. Built on the C library's streams only, so that it
 // also fits the benchmark's host, whose image must stay small.
@@ -34,6 +35,9 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes);
 // The same, named as the system names files, in UTF-16.
 std::optional<std::string> ReadWholeFile(const std::wstring& path);
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+
+// The names of the files (not the folders) in a folder, sorted; ASCII names.
+std::vector<std::string> FileNamesIn(const std::string& folder);
 
 // A UTF-8 path in UTF-16.
 std::wstring Utf16Path(const std::string& path);
