@@ -68,13 +68,15 @@ class MainThreadPass {
     // from one passed within half a round of its 32 bits; this is a quarter.
     static std::int64_t MostAheadNanos() { return TicksToNanos(kQuarterRound); }
     static constexpr std::int32_t kNoRun = -1;
+    // The same, reading the counter here.
+    void Serve() { Serve(static_cast<std::uint32_t>(CounterTicks())); }
+
     // Worker side: the host's frame period in nanoseconds; 0 until two frames were stamped.
     [[nodiscard]] std::int64_t framePeriod() const { return frames_.PeriodNanos(); }
 
-    // Host's main thread, once per frame, here in line: one read of the counter and a few
-    // stores and loads.
-    void Serve() {
-        const auto stamp = static_cast<std::uint32_t>(CounterTicks());
+    // Host's main thread, once per frame, here in line: the frame's stamp (the counter's low 32
+    // bits, read by the caller) and a few stores and loads.
+    void Serve(std::uint32_t stamp) {
         frames_.Stamp(stamp);
         if (state_.load(std::memory_order_acquire) == kAsked && IsDue(stamp)) {
             ServeRequest(stamp);
