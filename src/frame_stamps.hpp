@@ -22,8 +22,8 @@
 // look like a hitch.)
 class FrameStamps {
   public:
-    // Host's thread, once per frame, with one read of the counter. Stores only: no test for a
-    // first frame, as an empty slot holds 0, which the worker skips.
+    // Host's thread, once per frame, with the frame's stamp. Stores only: no test for a first
+    // frame, as an empty slot holds 0, which the worker skips.
     void Stamp(std::uint32_t now) {
         const std::uint8_t slot = next_.load(std::memory_order_relaxed);
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): below kSlots
@@ -33,16 +33,15 @@ class FrameStamps {
     }
 
     // Worker: the host's frame period in nanoseconds; 0 until two frames were stamped. A read
-    // while the host stamps mixes at most the newest gap in or out: the host would have to
-    // stamp seven frames more during it to reach a slot it reads.
+    // while the host stamps takes the stamps up to the position it read first: the host would
+    // have to stamp eight frames during the read to reach a slot it reads.
     std::int64_t PeriodNanos() const {
         std::array<std::uint32_t, kGaps> known{};
         std::size_t count = 0;
         const std::size_t newest = next_.load(std::memory_order_acquire) + kSlots - 1;
-        std::uint32_t later = stamps_[newest & kSlotMask].load(std::memory_order_relaxed);
+        std::uint32_t later = StampAt(newest);
         for (std::size_t back = 1; back <= kGaps; ++back) {
-            const std::uint32_t earlier =
-                stamps_[(newest - back) & kSlotMask].load(std::memory_order_relaxed);
+            const std::uint32_t earlier = StampAt(newest - back);
             // 0: no frame there yet (or, once in a long while, a stamp that reads 0).
             const std::uint32_t ticks = later != 0 && earlier != 0 ? later - earlier : 0;
             // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): below kGaps
@@ -61,6 +60,12 @@ class FrameStamps {
     static constexpr std::size_t kSlots = 16;
     static constexpr std::size_t kSlotMask = kSlots - 1;
     static_assert(kSlots > kGaps && (kSlots & kSlotMask) == 0, "a ring of 2^n, past the gaps");
+
+    // Any count of stamps, taken round the ring.
+    std::uint32_t StampAt(std::size_t position) const {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): masked below kSlots
+        return stamps_[position & kSlotMask].load(std::memory_order_relaxed);
+    }
 
     std::array<std::atomic<std::uint32_t>, kSlots> stamps_{};  // ticks; 0: no frame yet
     std::atomic<std::uint8_t> next_{0};                        // the slot of the next stamp

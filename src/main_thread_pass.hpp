@@ -68,9 +68,6 @@ class MainThreadPass {
     // from one passed within half a round of its 32 bits; this is a quarter.
     static std::int64_t MostAheadNanos() { return TicksToNanos(kQuarterRound); }
     static constexpr std::int32_t kNoRun = -1;
-    // The same, reading the counter here.
-    void Serve() { Serve(static_cast<std::uint32_t>(CounterTicks())); }
-
     // Worker side: the host's frame period in nanoseconds; 0 until two frames were stamped.
     [[nodiscard]] std::int64_t framePeriod() const { return frames_.PeriodNanos(); }
 
@@ -82,6 +79,8 @@ class MainThreadPass {
             ServeRequest(stamp);
         }
     }
+    // The same, reading the counter itself.
+    void Serve() { Serve(static_cast<std::uint32_t>(CounterTicks())); }
 
   private:
     enum State : int { kIdle, kAsked, kRunning };
