@@ -50,8 +50,9 @@ class ColourWorker {
 
     // Set before the worker starts: only a host whose frames reach us can serve a pass.
     void SetHostFramesServed(bool served) { handOff_.SetServed(served); }
-    // Host's main thread, once per frame: the frame's stamp, then the pass if one is due.
-    void ServeHostFrame() { handOff_.Serve(); }
+    // Host's main thread, once per frame, with its stamp (the counter's low 32 bits): keeps
+    // the stamp, then runs the pass if one is due.
+    void ServeHostFrame(std::uint32_t stamp) { handOff_.Serve(stamp); }
 
   private:
     MainThreadPass handOff_;

@@ -71,15 +71,16 @@ class MainThreadPass {
     // Worker side: the host's frame period in nanoseconds; 0 until two frames were stamped.
     [[nodiscard]] std::int64_t framePeriod() const { return frames_.PeriodNanos(); }
 
-    // Host's main thread, once per frame, here in line: one read of the counter and a few
-    // stores and loads.
-    void Serve() {
-        const auto stamp = static_cast<std::uint32_t>(CounterTicks());
+    // Host's main thread, once per frame, here in line: the frame's stamp (the counter's low 32
+    // bits, read by the caller) and a few stores and loads.
+    void Serve(std::uint32_t stamp) {
         frames_.Stamp(stamp);
         if (state_.load(std::memory_order_acquire) == kAsked && IsDue(stamp)) {
             ServeRequest(stamp);
         }
     }
+    // The same, reading the counter itself.
+    void Serve() { Serve(static_cast<std::uint32_t>(CounterTicks())); }
 
   private:
     enum State : int { kIdle, kAsked, kRunning };

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "src/counter_read.hpp"
+
 namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1000000000;
@@ -20,9 +22,7 @@ std::int64_t TicksPerSecond() {
 }  // namespace
 
 std::int64_t CounterTicks() {
-    LARGE_INTEGER value;
-    ::QueryPerformanceCounter(&value);
-    return value.QuadPart;
+    return ReadCounter();
 }
 
 std::int64_t TicksToNanos(std::int64_t ticks) {
