@@ -138,12 +138,15 @@ void RunCallHooksBench(Results& results) {
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    // Ratios to the floor, timed in the same rounds. This machine, over seven runs under
-    // changing load: 1 hook 1.2x to 1.9x, 8 hooks 2.2x to 3.4x (the chain's jumps suffer more
-    // from a busy core than the floor's plain calls). (Each hook beyond the first is timed too,
-    // but a step of the floor costs less than a nanosecond, too little to divide by.)
-    constexpr double kOneHookRatio = 2.5;
-    constexpr double kMostHooksRatio = 5;
+    // Ratios to the floor, timed in the same rounds. Each hook is a std::function, and each
+    // link finds the hook inside it in the running pass's own list, so that hooks may attach
+    // and detach during a pass; the pass also claims the site for its thread. This machine,
+    // over five runs under changing load: 1 hook 2.6x to 3.0x, 8 hooks 5.4x to 6.4x (the
+    // chain's jumps suffer more from a busy core than the floor's plain calls). (Each hook
+    // beyond the first is timed too, but a step of the floor costs less than a nanosecond, too
+    // little to divide by.)
+    constexpr double kOneHookRatio = 4;
+    constexpr double kMostHooksRatio = 8;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns[kMostHooks] = {};
     std::vector<double> passNs;
@@ -220,7 +223,7 @@ void RunCallHooksBench(Results& results) {
     }
     const double oneHookRatio = passNs[1] / floorNs[1];
     results.Budget(item, "time per pass, 1 hook / floor of 1 step, same rounds", oneHookRatio, "x",
-                   "<= 2.5", oneHookRatio <= kOneHookRatio);
+                   "<= 4", oneHookRatio <= kOneHookRatio);
     // Each hook beyond the first: the most any one of them added, counted; the mean of the
     // seven, timed (a single step of a few nanoseconds is inside the timer's noise).
     double mostInstructions = 0;
@@ -234,7 +237,7 @@ void RunCallHooksBench(Results& results) {
     results.Info(item, "  floor: time per step beyond the first", perStepNs, "ns");
     const double mostHooksRatio = passNs[kMostHooks] / floorNs[kMostHooks];
     results.Budget(item, "time per pass, 8 hooks / floor of 8 steps, same rounds", mostHooksRatio,
-                   "x", "<= 5", mostHooksRatio <= kMostHooksRatio);
+                   "x", "<= 8", mostHooksRatio <= kMostHooksRatio);
     // Reported, not budgeted: the plugin attaches one hook, and a further one is another
     // plugin's, a few nanoseconds a frame.
     results.Info(item, "instructions per hook beyond the first, most of 2 to 8 hooks",
