@@ -141,8 +141,8 @@ void RunCallHooksBench(Results& results) {
     // Ratios to the floor, timed in the same rounds. Each hook is a std::function, and each
     // link finds the hook inside it in the running pass's own list, so that hooks may attach
     // and detach during a pass; the pass also claims the site for its thread. This machine,
-    // over five runs under changing load: 1 hook 2.6x to 3.0x, 8 hooks 5.4x to 6.4x (the
-    // chain's jumps suffer more from a busy core than the floor's plain calls). (Each hook
+    // over seven runs, quiet or under changing load: 1 hook 1.8x to 3.0x, 8 hooks 4.2x to 6.4x
+    // (the chain's jumps suffer more from a busy core than the floor's plain calls). (Each hook
     // beyond the first is timed too, but a step of the floor costs less than a nanosecond, too
     // little to divide by.)
     constexpr double kOneHookRatio = 4;
