@@ -275,11 +275,13 @@ TEST(KeyControlsEndToEnd, ChordsWhoseWriteBackFailsSayTheChangeWasNotSaved) {
         {4, 5, {kIndex, kToggle}}, {8, 9, {kIndex, kAdd}},  // locked
         {14, 15, {kIndex, kAdd}},  {18, 19, {kIndex, kToggle}}, {22, 23, {kIndex, kToggle}},
     };
+    // Frames begin once the start-up log is written: the worker's start looks at the settings
+    // file (for copies a crash left beside it), and a lock taken at that moment would fail.
     std::vector<HostScenario> scenarios;
     scenarios.push_back(Scenario(iniBefore, presses, 26));
-    scenarios.back().LockIni(0, 25);
+    scenarios.back().LockIni(0, 25).WaitFor("ChromyxCars.log");
     scenarios.push_back(Scenario(iniBefore, presses, 26));
-    scenarios.back().LockIni(2, 10);
+    scenarios.back().LockIni(2, 10).WaitFor("ChromyxCars.log");
     const std::vector<HostRun> runs = RunAll(scenarios);
 
     // Red, with its colour code only where red is not in force already.
