@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,43 +104,45 @@ TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
                         "saves"));
 }
 
-// Each cause of a failed write-back that can be made to happen here, with the reason and the
-// fix the log gives the player.
+// Each cause of a failed write-back that can be made to happen here, from frame 0 to the
+// given frame, with the reason and the fix the log gives the player.
+struct SaveFailure {
+    const char* name;
+    void (*arm)(HostScenario& scenario, int lastFrame);
+    const char* cause;
+};
+const SaveFailure kSaveFailures[] = {
+    {"in use by another program", [](HostScenario& s, int last) { s.LockIni(0, last); },
+     "another program has the settings file open; close it"},
+    {"disk full", [](HostScenario& s, int last) { s.DiskFull("ChromyxCars.ini*", 0, 0, last); },
+     "the disk is full; free some space on it"},
+};
+
+std::string NotSavedLine(const SaveFailure& failure) {
+    return std::string("Not saved: ENABLE=true (") + failure.cause +
+           "); it will be written with the next change that saves";
+}
+
 TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
-    struct Case {
-        const char* name;
-        HostScenario scenario;
-        std::string line;
-    };
-    std::vector<Case> cases(2);
-    cases[0].name = "in use by another program";
-    cases[0].scenario.LockIni(0, 10);
-    cases[0].line =
-        "Not saved: ENABLE=true (another program has the settings file open; close it); it will "
-        "be written with the next change that saves";
-    cases[1].name = "disk full";
-    cases[1].scenario.DiskFull("ChromyxCars.ini*", 0, 0, 10);
-    cases[1].line =
-        "Not saved: ENABLE=true (the disk is full; free some space on it); it will be written "
-        "with the next change that saves";
-    std::vector<const HostScenario*> list;
-    for (Case& c : cases) {
-        c.scenario.Ini(kPlainIni)
+    std::vector<HostScenario> scenarios(std::size(kSaveFailures));
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        kSaveFailures[i].arm(scenarios[i], 10);
+        scenarios[i]
+            .Ini(kPlainIni)
             .WaitFor("ChromyxCars.log")
             .Keys(3, 4, {kIndex, kToggle})
             .Frames(8);
-        list.push_back(&c.scenario);
     }
-    const std::vector<HostRun> runs = RunAll(list);
+    const std::vector<HostRun> runs = RunAll(scenarios);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
+        SCOPED_TRACE(kSaveFailures[i].name);
         ASSERT_TRUE(runs[i].report.ended);
         EXPECT_EQ(HelpTexts(runs[i]),
                   std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)"});
         EXPECT_EQ(runs[i].iniAfter, kPlainIni);
         const std::vector<std::string> lines = LogLines(runs[i].logAfter);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), cases[i].line);
+        EXPECT_EQ(lines.back(), NotSavedLine(kSaveFailures[i]));
     }
 }
 
@@ -147,30 +150,19 @@ TEST(PluginFilesEndToEnd, NotSavedLinesGiveTheReasonAndTheFix) {
 // chord: after a failed Tab+R and a Tab+Q that saves, the file holds this session's ENABLE
 // and DELAY, and the log says when the value that failed went in.
 TEST(PluginFilesEndToEnd, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
-    struct Case {
-        const char* name;
-        HostScenario scenario;
-        std::string cause;
-    };
-    std::vector<Case> cases(2);
-    cases[0].name = "in use by another program";
-    cases[0].scenario.LockIni(0, 6);
-    cases[0].cause = "another program has the settings file open; close it";
-    cases[1].name = "disk full";
-    cases[1].scenario.DiskFull("ChromyxCars.ini*", 0, 0, 6);
-    cases[1].cause = "the disk is full; free some space on it";
-    std::vector<const HostScenario*> list;
-    for (Case& c : cases) {
-        c.scenario.Ini(kPlainIni)
+    std::vector<HostScenario> scenarios(std::size(kSaveFailures));
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        kSaveFailures[i].arm(scenarios[i], 6);
+        scenarios[i]
+            .Ini(kPlainIni)
             .WaitFor("ChromyxCars.log")
             .Keys(3, 4, {kIndex, kToggle})
             .Keys(10, 11, {kIndex, kSub})
             .Frames(14);
-        list.push_back(&c.scenario);
     }
-    const std::vector<HostRun> runs = RunAll(list);
+    const std::vector<HostRun> runs = RunAll(scenarios);
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
+        SCOPED_TRACE(kSaveFailures[i].name);
         ASSERT_TRUE(runs[i].report.ended);
         EXPECT_EQ(HelpTexts(runs[i]),
                   (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)",
@@ -178,9 +170,7 @@ TEST(PluginFilesEndToEnd, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
         EXPECT_EQ(runs[i].iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=200\r\n");
         const std::vector<std::string> lines = LogLines(runs[i].logAfter);
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2],
-                  "Not saved: ENABLE=true (" + cases[i].cause +
-                      "); it will be written with the next change that saves");
+        EXPECT_EQ(lines[lines.size() - 2], NotSavedLine(kSaveFailures[i]));
         EXPECT_EQ(lines.back(), "Saved now: ENABLE=true, which was not saved before");
     }
 }
