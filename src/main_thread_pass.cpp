@@ -48,6 +48,8 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
     // is looked at once a second, the same way, and taken back once frames are no longer
     // slower than twice its delay: it would lose the delay's pace.
     const bool run = runDelayMs >= 0;
+    static const auto kStaleTicks =
+        static_cast<std::int32_t>(TicksAtOrAfter(std::int64_t{kRunCheckMs} * kNanosPerMilli));
     const auto waitMs =
         run ? kRunCheckMs : static_cast<std::uint32_t>(MostAheadNanos() / kNanosPerMilli);
     while (!wake_.wait(waitMs)) {
@@ -55,10 +57,11 @@ MainThreadPass::Served MainThreadPass::RunPassesAt(std::int64_t due, std::uint8_
         const bool runOutpaced =
             run && runDelayMs > 0 && period > 0 && runDelayMs * kNanosPerMilli * 2 >= period;
         const auto now = static_cast<std::uint32_t>(CounterTicks());
-        // A wait that ended with the due time passed: frames have stopped (a run's look also
-        // finds one between two frames, where asking again as due now changes nothing).
+        // A wait that ended with the due time passed unserved for a second: frames have
+        // stopped. (Between two frames of a run the due time has always just passed: taking
+        // the request back then would let the next frame find none, and miss its step.)
         const bool duePassed =
-            static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= 0;
+            static_cast<std::int32_t>(now - due_.load(std::memory_order_relaxed)) >= kStaleTicks;
         if (!runOutpaced && !duePassed) continue;
         int asked = kAsked;
         if (!state_.compare_exchange_strong(asked, kIdle, std::memory_order_acquire)) continue;
