@@ -6,8 +6,8 @@
 #include "game/host_functions.hpp"
 #include "simhost/chord_keys.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/key_controls.hpp"
-#include "src/platform.hpp"
+#include "src/keys/key_controls.hpp"
+#include "src/platform/platform.hpp"
 #include "tests/support/allocation_counter.hpp"
 
 namespace bench {

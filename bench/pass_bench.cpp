@@ -4,7 +4,7 @@
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
 #include "game/host_functions.hpp"
-#include "src/colour_pass.hpp"
+#include "src/colours/colour_pass.hpp"
 #include "tests/support/allocation_counter.hpp"
 
 namespace bench {

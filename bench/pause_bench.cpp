@@ -4,9 +4,9 @@
 
 #include "bench/in_process_benches.hpp"
 #include "bench/stopwatch.hpp"
-#include "src/pass_schedule.hpp"
-#include "src/pause.hpp"
-#include "src/performance_counter.hpp"
+#include "src/colours/pass_schedule.hpp"
+#include "src/colours/pause.hpp"
+#include "src/colours/performance_counter.hpp"
 
 namespace bench {
 namespace {

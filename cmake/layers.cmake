@@ -11,12 +11,12 @@ function(chromyx_expose_folder target scope folder)
     target_include_directories(${target} ${scope} ${stage})
 endfunction()
 
-# Compiles every header of <folder> on its own with only what <target> exposes and links, so
+# Compiles every header of <folder> and its subfolders on its own with only what <target> exposes and links, so
 # that a header reaching up or sideways fails the build even when no source of the folder
 # includes it. Headers named after EXCEPT are left out.
 function(chromyx_check_headers target folder)
     cmake_parse_arguments(PARSE_ARGV 2 check "" "" EXCEPT)
-    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
         ${PROJECT_SOURCE_DIR}/${folder}/*.hpp)
     set(sources)
     foreach(header ${headers})

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "src/settings.hpp"
+#include "src/settings/settings.hpp"
 
 namespace {
 

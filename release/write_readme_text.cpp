@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "src/key_code_table.hpp"
-#include "src/startup_verdict.hpp"
+#include "src/keys/key_code_table.hpp"
+#include "src/log/startup_verdict.hpp"
 
 int main(int argc, char** argv) {
     const char* const usage = "usage: chromyx_write_readme_text key-codes|game-versions <file>\n";

@@ -24,7 +24,7 @@ trap 'rm -rf "$logs"' EXIT
 # The product's headers, by their folder and name only: the build reaches them through links
 # in its own tree (cmake/layers.cmake), which may live outside this one (CLANG_BUILD_DIR).
 # The MinGW-w64 headers are system headers, which clang-tidy never reports.
-header_filter="(^|/)(src|game|plugin|injector|seam)/[^/]+\$"
+header_filter="(^|/)(src|game|plugin|injector|seam)/([^/]+/)*[^/]+\$"
 
 what="${#sources[@]} files and ${#header_checks[@]} headers"
 

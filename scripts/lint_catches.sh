@@ -13,7 +13,7 @@ mkdir "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 tar -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$copy"
 
-planted="src/pause.hpp"
+planted="src/colours/pause.hpp"
 cat >>"$copy/$planted" <<'EOF'
 
 inline int LintPlantedFinding(double value) {

@@ -4,8 +4,8 @@
 
 #include "injector/contained.hpp"
 #include "src/host_tick_handlers.hpp"
-#include "src/platform.hpp"
-#include "src/settings.hpp"
+#include "src/platform/platform.hpp"
+#include "src/settings/settings.hpp"
 
 namespace {
 

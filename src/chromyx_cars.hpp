@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "src/colour_pass.hpp"
-#include "src/colour_worker.hpp"
-#include "src/platform.hpp"
-#include "src/plugin_log.hpp"
-#include "src/settings_values.hpp"
-#include "src/startup_report.hpp"
+#include "src/colours/colour_pass.hpp"
+#include "src/colours/colour_worker.hpp"
+#include "src/platform/platform.hpp"
+#include "src/log/plugin_log.hpp"
+#include "src/settings/settings_values.hpp"
+#include "src/log/startup_report.hpp"
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
 // One instance, theChromyxCars, made by the library's static initialisation.
@@ -30,7 +30,7 @@ class ChromyxCars {
     void LoadSettings();
     // The worker's body; never returns.
     [[noreturn]] void RunColourCycle() { worker.Run(*this); }
-    // Host's main thread, once per frame: the key chords. In line (src/key_controls.hpp): the
+    // Host's main thread, once per frame: the key chords. In line (src/keys/key_controls.hpp): the
     // frame's code is built where the frame handler is.
     inline void HandleKeys();
     // HandleKeys' code. A template so that the frame handler's file can instantiate it for a

@@ -8,8 +8,8 @@
 #include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/counter_read.hpp"
-#include "src/key_controls.hpp"
+#include "src/colours/counter_read.hpp"
+#include "src/keys/key_controls.hpp"
 
 namespace {
 // The frame handler's own copy of the chords' code (see ReadKeyChords).

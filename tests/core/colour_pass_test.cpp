@@ -1,4 +1,4 @@
-#include "src/colour_pass.hpp"
+#include "src/colours/colour_pass.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The worker's loop on a clock and a sleep of the test's own: what each pass is given, and
 // how the worker pauses between passes. The loop never returns; the sleep ends it by throwing
 // once the test has seen enough.
-#include "src/colour_worker.hpp"
+#include "src/colours/colour_worker.hpp"
 
 #include <gtest/gtest.h>
 

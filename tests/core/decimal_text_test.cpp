@@ -1,4 +1,4 @@
-#include "src/decimal_text.hpp"
+#include "src/platform/decimal_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/delay_steps.hpp"
+#include "src/keys/delay_steps.hpp"
 
 #include <gtest/gtest.h>
 

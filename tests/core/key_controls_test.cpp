@@ -9,8 +9,8 @@
 
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/key_controls.hpp"
-#include "src/platform.hpp"
+#include "src/keys/key_controls.hpp"
+#include "src/platform/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 

@@ -1,5 +1,5 @@
 // The names the log and the player's README give to key codes.
-#include "src/key_names.hpp"
+#include "src/keys/key_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "src/key_code_table.hpp"
+#include "src/keys/key_code_table.hpp"
 
 namespace {
 

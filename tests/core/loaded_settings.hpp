@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "src/chromyx_cars.hpp"
-#include "src/platform.hpp"
-#include "src/settings_values.hpp"
+#include "src/platform/platform.hpp"
+#include "src/settings/settings_values.hpp"
 
 // How a mismatch reads in a failed check.
 inline void PrintTo(const SettingsValues& s, std::ostream* os) {

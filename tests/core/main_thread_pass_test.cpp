@@ -1,11 +1,11 @@
-#include "src/main_thread_pass.hpp"
+#include "src/colours/main_thread_pass.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "fake_host.hpp"
-#include "src/performance_counter.hpp"
+#include "src/colours/performance_counter.hpp"
 
 namespace {
 

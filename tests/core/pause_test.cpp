@@ -1,7 +1,7 @@
-#include "src/pause.hpp"
+#include "src/colours/pause.hpp"
 
-#include "src/frame_stamps.hpp"
-#include "src/pass_schedule.hpp"
+#include "src/colours/frame_stamps.hpp"
+#include "src/colours/pass_schedule.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "src/platform.hpp"
+#include "src/platform/platform.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "src/wide_text.hpp"
+#include "src/platform/wide_text.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // A file's new bytes put in its place through a copy of its own, each step made to fail
 // through the platform table: the file stays as it was, the copy goes, and the step that
 // failed is named.
-#include "src/replaced_file.hpp"
+#include "src/settings/replaced_file.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/wide_text.hpp"
+#include "src/platform/wide_text.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 

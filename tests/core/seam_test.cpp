@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "loaded_settings.hpp"
-#include "src/platform.hpp"
+#include "src/platform/platform.hpp"
 
 namespace {
 

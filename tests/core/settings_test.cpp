@@ -1,4 +1,4 @@
-#include "src/settings.hpp"
+#include "src/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,7 +9,7 @@
 
 #include "loaded_settings.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/platform.hpp"
+#include "src/platform/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "tests/support/scratch_directory.hpp"

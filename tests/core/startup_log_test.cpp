@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "release/version.hpp"
-#include "src/platform.hpp"
-#include "src/plugin_log.hpp"
-#include "src/startup_log.hpp"
-#include "src/startup_report.hpp"
+#include "src/platform/platform.hpp"
+#include "src/log/plugin_log.hpp"
+#include "src/log/startup_log.hpp"
+#include "src/log/startup_report.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "src/chromyx_cars.hpp"
-#include "src/colour_pass.hpp"
+#include "src/colours/colour_pass.hpp"
 
 namespace {
 

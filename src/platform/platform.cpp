@@ -1,0 +1,389 @@
+#include "src/platform/platform.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "src/platform/wide_text.hpp"
+
+namespace platform {
+namespace {
+
+void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
+    ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
+}
+
+// A name or a value for the wide profile calls, from the ANSI code page (the plugin's own are
+// ASCII; a section name read from the file goes back as it came); null stays null (the calls
+// give it a meaning).
+class WideArgument {
+  public:
+    explicit WideArgument(const char* text) : null_(text == nullptr) {
+        if (text == nullptr) return;
+        const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        text_.assign(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, text_.data(), length);
+        text_.pop_back();  // the terminator
+    }
+    const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
+
+  private:
+    bool null_;
+    std::wstring text_;
+};
+
+// Text the profile calls read, in the ANSI code page: at most size - 1 bytes and a terminator
+// in `buffer`; the count of bytes before it. A character the code page cannot hold becomes
+// "?", never the look-alike its best fit would give: "true" in full-width letters must not read
+// as "true", nor a section named with an L-stroke as one named with a plain L.
+std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
+                       std::uint32_t size) {
+    if (size == 0) return 0;
+    std::string ansi;
+    if (length > 0) {
+        const int wideLength = static_cast<int>(length);
+        const int ansiLength = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength,
+                                                     nullptr, 0, nullptr, nullptr);
+        ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
+        if (ansiLength > 0) {
+            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength, ansi.data(),
+                                  ansiLength, nullptr, nullptr);
+        }
+    }
+    const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));
+    std::copy_n(ansi.data(), copied, buffer);
+    buffer[copied] = '\0';
+    return copied;
+}
+
+void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
+                            char* buffer, std::uint32_t size, const wchar_t* file) {
+    std::wstring value(std::max<std::uint32_t>(size, 1), L'\0');
+    const DWORD length = ::GetPrivateProfileStringW(
+        WideArgument(section).get(), WideArgument(key).get(), WideArgument(defaultText).get(),
+        value.data(), static_cast<DWORD>(value.size()), file);
+    CopyAnsi(value.data(), std::min<DWORD>(length, static_cast<DWORD>(value.size() - 1)), buffer,
+             size);
+}
+
+// The error of the call just made, never 0 for a call that failed.
+SystemError FailedCallError() {
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+bool IsDiskFull(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
+                                     const wchar_t* file) {
+    // Some writers report success on a full disk and leave only the error behind.
+    ::SetLastError(ERROR_SUCCESS);
+    if (::WritePrivateProfileStringW(WideArgument(section).get(), WideArgument(key).get(),
+                                     WideArgument(value).get(), file) == FALSE) {
+        return FailedCallError();
+    }
+    const DWORD error = ::GetLastError();
+    return IsDiskFull(error) ? error : kNoError;
+}
+
+PathKind SystemPathKind(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
+    }
+    // Only a definite "not there" counts as missing: a file we may not look at must
+    // never be replaced by the default writer.
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kMissing
+                                                                          : PathKind::kUnknown;
+}
+
+std::wstring SystemFullPath(const wchar_t* path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return {};
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.assign(length, L'\0');  // the size it needs, with its terminator
+    }
+}
+
+void SystemSleep(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
+
+void SystemPinOwnModule() {
+    HMODULE self = nullptr;
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCSTR>(&SystemPinOwnModule), &self);
+}
+
+// The system's own file handles: a write reports a full disk at once, with nothing buffered
+// in between to hide it.
+SystemError SystemOpenFile(const wchar_t* path, FileOpen how, FileHandle& file) {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = FILE_SHARE_READ;
+    DWORD creation = OPEN_EXISTING;
+    switch (how) {
+        case FileOpen::kCreate:
+            access = GENERIC_WRITE;
+            creation = CREATE_ALWAYS;
+            break;
+        case FileOpen::kAppend:
+            access = GENERIC_WRITE;
+            creation = OPEN_ALWAYS;
+            break;
+        case FileOpen::kCreateNew:
+            creation = CREATE_NEW;
+            break;
+        case FileOpen::kUpdate:
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            break;
+        case FileOpen::kRead:
+            access = GENERIC_READ;
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            break;
+    }
+    file = nullptr;
+    HANDLE handle =
+        ::CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FailedCallError();
+    if (how == FileOpen::kAppend &&
+        ::SetFilePointer(handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR) {
+        const SystemError error = FailedCallError();
+        ::CloseHandle(handle);
+        return error;
+    }
+    file = static_cast<FileHandle>(handle);
+    return kNoError;
+}
+
+SystemError SystemWriteFile(FileHandle file, const char* bytes, std::uint32_t size) {
+    LARGE_INTEGER start{};
+    const LARGE_INTEGER here{};
+    if (::SetFilePointerEx(file, here, &start, FILE_CURRENT) == FALSE) return FailedCallError();
+    DWORD written = 0;
+    const BOOL wrote = ::WriteFile(file, bytes, size, &written, nullptr);
+    if (wrote != FALSE && written == size) return kNoError;
+    // A short write without an error is a full disk.
+    const SystemError error = wrote == FALSE ? FailedCallError() : SystemError{ERROR_DISK_FULL};
+    // What went in is taken out again: the file ends where it did before this write.
+    if (::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != FALSE) ::SetEndOfFile(file);
+    return error;
+}
+
+SystemError SystemReadFile(FileHandle file, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) == FALSE) return FailedCallError();
+    constexpr LONGLONG kLargestRead = 0x7FFFFFFF;  // what one string of ours holds here
+    if (size.QuadPart > kLargestRead) return ERROR_FILE_TOO_LARGE;
+    if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return FailedCallError();
+    }
+    // One more byte than the size: a file that grew meanwhile shows as not what was asked.
+    bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        DWORD read = 0;
+        const auto asked = static_cast<DWORD>(bytes.size() - got);
+        if (::ReadFile(file, bytes.data() + got, asked, &read, nullptr) == FALSE) {
+            const SystemError error = FailedCallError();
+            bytes.clear();
+            return error;
+        }
+        got += read;
+        if (read == 0 || got == bytes.size()) break;
+    }
+    bytes.resize(got);
+    return kNoError;
+}
+
+SystemError SystemSeekFile(FileHandle file, std::uint32_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE ? kNoError
+                                                                      : FailedCallError();
+}
+
+SystemError SystemEndFileHere(FileHandle file) {
+    return ::SetEndOfFile(file) != FALSE ? kNoError : FailedCallError();
+}
+
+SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
+    // The standard information only: the whole of GetFileInformationByHandle asks the volume
+    // too, at twenty times the cost under Wine.
+    FILE_STANDARD_INFO information{};
+    if (::GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information) ==
+        FALSE) {
+        return FailedCallError();
+    }
+    facts.links = information.NumberOfLinks;
+    facts.finalPath.assign(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
+                                                         static_cast<DWORD>(facts.finalPath.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            facts.finalPath.clear();
+            break;
+        }
+        if (length < facts.finalPath.size()) {
+            facts.finalPath.resize(length);
+            break;
+        }
+        facts.finalPath.assign(length, L'\0');  // the size it needs, with its terminator
+    }
+    return kNoError;
+}
+
+bool SystemCloseFile(FileHandle file) {
+    return ::CloseHandle(file) != FALSE;
+}
+
+// A file of ours that may be read-only must not stay in the way; a folder of that name keeps
+// its attributes. True when it was cleared.
+bool ClearReadOnly(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           ::SetFileAttributesW(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != FALSE;
+}
+
+bool SystemRemoveFile(const wchar_t* path) {
+    // The attributes are looked at only when the removal is refused: the log's removal at
+    // every load then costs the one call.
+    if (::DeleteFileW(path) != FALSE) return true;
+    return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(path) &&
+           ::DeleteFileW(path) != FALSE;
+}
+
+// Within one folder, so a rename: MOVEFILE_WRITE_THROUGH would only matter for a copy to
+// another volume.
+SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
+    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? kNoError
+                                                                       : FailedCallError();
+}
+
+std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
+    std::vector<std::wstring> names;
+    const std::wstring pattern = FileCallName(std::wstring(folder) + L"\\" + prefix + L"*");
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    const std::wstring_view wanted(prefix);
+    do {
+        // The pattern may also match a short name: only the full name counts.
+        const std::wstring_view name(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            name.substr(0, wanted.size()) == wanted) {
+            names.emplace_back(name);
+        }
+    } while (::FindNextFileW(search, &found) != FALSE);
+    ::FindClose(search);
+    return names;
+}
+
+std::uint32_t SystemProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+bool SystemProcessRunning(std::uint32_t id) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
+}  // namespace
+
+const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
+const SystemError kIsAFolder = ERROR_DIRECTORY;
+const SystemError kFileExists = ERROR_FILE_EXISTS;
+const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+static_assert(kLongestProfileName + 1 == MAX_PATH);
+
+ErrorCause CauseOf(SystemError error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ErrorCause::kMissing;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return ErrorCause::kInUse;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_FILE_READ_ONLY:
+            return ErrorCause::kDenied;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ErrorCause::kDiskFull;
+        case ERROR_DIRECTORY:
+            return ErrorCause::kFolder;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ErrorCause::kNameTooLong;
+        default:
+            return ErrorCause::kOther;
+    }
+}
+
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return L"\\\\?\\" + path;
+    if (share) return L"\\\\?\\UNC" + path.substr(1);
+    return path;
+}
+
+// Constant-initialised, so that it is usable during any static initialisation (the system's
+// functions, GetKeyState's import among them, are addresses the linker fixes).
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+Api currentApi{&::GetKeyState,
+               SystemMessageBox,
+               SystemGetProfileString,
+               SystemWriteProfileString,
+               SystemPathKind,
+               SystemFullPath,
+               SystemSleep,
+               SystemPinOwnModule,
+               SystemOpenFile,
+               SystemWriteFile,
+               SystemReadFile,
+               SystemSeekFile,
+               SystemEndFileHere,
+               SystemFileFacts,
+               SystemCloseFile,
+               SystemRemoveFile,
+               SystemMoveFile,
+               SystemFilesStartingWith,
+               SystemProcessId,
+               SystemProcessRunning};
+
+namespace {
+// The table in use as it starts: the system's functions, copied before any override can begin.
+const Api kSystemApi = currentApi;
+}  // namespace
+
+const Api& SystemApi() {
+    return kSystemApi;
+}
+
+Api& ApiSlot() {
+    return currentApi;
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <minwindef.h>  // WINAPI, the system functions' calling convention
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "seam/scoped_override.hpp"
+
+// The few system calls the plugin makes, behind one table so that tests can replace any of
+// them (and so make every failure happen on purpose).
+namespace platform {
+
+// The system's error code of a failed call (GetLastError); 0 for success.
+using SystemError = std::uint32_t;
+constexpr SystemError kNoError = 0;
+
+// Why a file call failed, as far as a player can act on it.
+enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooLong, kOther };
+[[nodiscard]] ErrorCause CauseOf(SystemError error);
+// A file call that met a folder of that name.
+extern const SystemError kIsAFolder;
+// A file of that name exists already.
+extern const SystemError kFileExists;
+// A file that the system's writer reported as written but that does not hold what it should.
+extern const SystemError kNotWrittenWhole;
+// A file whose full name is longer than the call takes.
+extern const SystemError kNameTooLong;
+
+// The longest full file name, in characters, that the profile calls take: what fits the
+// system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
+constexpr std::size_t kLongestProfileName = 259;
+
+// A file the system opened. Held and closed by its owner, TextFile (src/settings/text_file.hpp) or
+// the replacement of a file (src/settings/replaced_file.cpp), and by nothing else.
+struct OpenFile;
+using FileHandle = OpenFile*;
+
+// How a file is opened. kCreateNew: a new file, an error when one of the name exists; read
+// and write, shared for reading only. kUpdate: an existing file, read and write, shared for
+// reading and writing. kRead: an existing file, read only, shared for everything. kCreate:
+// created or emptied, write only, shared for reading; kAppend: the same, at its end, never
+// emptied.
+enum class FileOpen { kCreate, kAppend, kCreateNew, kUpdate, kRead };
+
+struct FileFacts {
+    std::uint32_t links = 1;  // hard links: names in folders that lead to the same file
+    std::wstring finalPath;   // empty when the system could not say
+};
+
+// What a path names.
+enum class PathKind { kMissing, kFile, kFolder, kUnknown };
+
+struct Api {
+    // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
+    // key condition of every frame, and a wrapper of ours would cost the frame nine instructions
+    // a call.
+    std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The text in UTF-8: it may hold a path's name.
+    void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
+    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
+    // values written are ASCII, and values read come back in the ANSI code page.
+    void (*getProfileString)(const char* section, const char* key, const char* defaultText,
+                             char* buffer, std::uint32_t size, const wchar_t* file);
+    // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
+    // when the file may not hold the value, also when the system's writer reports success but
+    // could not write the file whole.
+    SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
+                                      const wchar_t* file);
+    // Missing: no such file or no such directory; unknown: it may be there (no right to look).
+    PathKind (*pathKind)(const wchar_t* path);
+    // The full path of `path` from the current directory now; empty when it has none.
+    std::wstring (*fullPath)(const wchar_t* path);
+    void (*sleepMs)(std::uint32_t milliseconds);
+    // Keeps the module holding this code loaded until the process ends.
+    void (*pinOwnModule)();
+    // Opens or makes a file as `how` says; `file` is null when it failed.
+    SystemError (*openFile)(const wchar_t* path, FileOpen how, FileHandle& file);
+    // The bytes as given, at the file's position. All of them reach the file, or none: a
+    // failed write is cut back to where it began.
+    SystemError (*writeFile)(FileHandle file, const char* bytes, std::uint32_t size);
+    // The whole file, from its start; the position is then at its end.
+    SystemError (*readFile)(FileHandle file, std::string& bytes);
+    // The position moves to `offset` from the file's start.
+    SystemError (*seekFile)(FileHandle file, std::uint32_t offset);
+    // The file ends at its position.
+    SystemError (*endFileHere)(FileHandle file);
+    // How many names the file has, and its full name once links are followed.
+    SystemError (*fileFacts)(FileHandle file, FileFacts& facts);
+    // Always releases the file; false when what was written may not all have reached it.
+    bool (*closeFile)(FileHandle file);
+    // Also a read-only file.
+    bool (*removeFile)(const wchar_t* path);
+    // `from` takes the place of `to` in one step, replacing it.
+    SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
+    // The names (no folder) of the files in `folder` whose names begin with `prefix`.
+    std::vector<std::wstring> (*filesStartingWith)(const wchar_t* folder, const wchar_t* prefix);
+    std::uint32_t (*processId)();
+    // False when no process has this id any more; true also when one may (no right to look).
+    bool (*processRunning)(std::uint32_t id);
+};
+
+// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
+// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+std::wstring FileCallName(const std::wstring& path);
+
+// The system's functions.
+const Api& SystemApi();
+// The table the plugin calls: the system's functions unless an ApiOverride is alive. Read in
+// line, with no first-use guard: HandleKeys asks it for the key state every frame.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+extern Api currentApi;
+Api& ApiSlot();  // written by ApiOverride only
+inline const Api& Platform() {
+    return currentApi;
+}
+using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
+
+}  // namespace platform
