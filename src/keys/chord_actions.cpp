@@ -83,7 +83,7 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
             AppendText(line, {"the settings file could not be written, system error ",
-                              std::to_string(error)});
+                              ToDecimalText(error)});
             break;
     }
     line += "); it will be written with the next change that saves";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "seam/scoped_override.hpp"
@@ -33,8 +34,7 @@ extern const SystemError kNameTooLong;
 // system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
 constexpr std::size_t kLongestProfileName = 259;
 
-// A file the system opened. Held and closed by its owner, TextFile (src/settings/text_file.hpp) or
-// the replacement of a file (src/settings/replaced_file.cpp), and by nothing else.
+// A file the system opened, as the table's file calls take it; owned by a File.
 struct OpenFile;
 using FileHandle = OpenFile*;
 
@@ -102,8 +102,10 @@ struct Api {
     bool (*processRunning)(std::uint32_t id);
 };
 
-// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
-// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+// The name the system's file calls are given for a full path: one longer than MAX_PATH takes
+// the prefix that lifts that limit ("\\?\"), which the profile calls do not know; any other
+// as it is. The table's file calls apply it themselves and give full paths back without it:
+// everything above them names files in the ordinary form only.
 std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
@@ -117,5 +119,29 @@ inline const Api& Platform() {
     return currentApi;
 }
 using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
+
+// A file the system opened, owned: closed once, by Close or else when it goes.
+class File {
+  public:
+    File() = default;
+    ~File() { static_cast<void>(Close()); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    File& operator=(File&&) = delete;
+
+    // Opens or makes the file as `how` says (one open before is closed first).
+    [[nodiscard]] SystemError Open(const std::wstring& path, FileOpen how);
+    [[nodiscard]] bool isOpen() const { return handle_ != nullptr; }
+    [[nodiscard]] FileHandle get() const { return handle_; }
+    // See Api::writeFile and Api::readFile; an error when none is open.
+    [[nodiscard]] SystemError Write(std::string_view bytes) const;
+    [[nodiscard]] SystemError Read(std::string& bytes) const;
+    // False when what was written may not all have reached the file, or none was open.
+    bool Close();
+
+  private:
+    FileHandle handle_ = nullptr;
+};
 
 }  // namespace platform
