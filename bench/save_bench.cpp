@@ -24,7 +24,7 @@ constexpr double kMostSaveToWrite = 2.0;
 
 bool toggleDown = false;
 
-std::int16_t WINAPI ChordKeyState(int virtualKey) {
+std::int16_t ChordKeyState(int virtualKey) {
     const bool down =
         toggleDown && (virtualKey == simhost::kIndex || virtualKey == simhost::kToggle);
     return down ? static_cast<std::int16_t>(-32768) : 0;

@@ -10,6 +10,10 @@
 namespace platform {
 namespace {
 
+std::int16_t SystemGetKeyState(int virtualKey) {
+    return ::GetKeyState(virtualKey);
+}
+
 void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
     ::MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(), flags);
 }
@@ -339,37 +343,42 @@ std::wstring FileCallName(const std::wstring& path) {
     return path;
 }
 
-// Constant-initialised, so that it is usable during any static initialisation (the system's
-// functions, GetKeyState's import among them, are addresses the linker fixes).
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
-Api currentApi{&::GetKeyState,
-               SystemMessageBox,
-               SystemGetProfileString,
-               SystemWriteProfileString,
-               SystemPathKind,
-               SystemFullPath,
-               SystemSleep,
-               SystemPinOwnModule,
-               SystemOpenFile,
-               SystemWriteFile,
-               SystemReadFile,
-               SystemSeekFile,
-               SystemEndFileHere,
-               SystemFileFacts,
-               SystemCloseFile,
-               SystemRemoveFile,
-               SystemMoveFile,
-               SystemFilesStartingWith,
-               SystemProcessId,
-               SystemProcessRunning};
-
 namespace {
-// The table in use as it starts: the system's functions, copied before any override can begin.
-const Api kSystemApi = currentApi;
+
+// Only functions of this file: constant, so the table is there before any static initialiser
+// of another file can use it.
+constexpr Api kSystemApi{SystemGetKeyState,
+                         SystemMessageBox,
+                         SystemGetProfileString,
+                         SystemWriteProfileString,
+                         SystemPathKind,
+                         SystemFullPath,
+                         SystemSleep,
+                         SystemPinOwnModule,
+                         SystemOpenFile,
+                         SystemWriteFile,
+                         SystemReadFile,
+                         SystemSeekFile,
+                         SystemEndFileHere,
+                         SystemFileFacts,
+                         SystemCloseFile,
+                         SystemRemoveFile,
+                         SystemMoveFile,
+                         SystemFilesStartingWith,
+                         SystemProcessId,
+                         SystemProcessRunning};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+Api currentApi = kSystemApi;
+
 }  // namespace
 
 const Api& SystemApi() {
     return kSystemApi;
+}
+
+const Api& Platform() {
+    return currentApi;
 }
 
 Api& ApiSlot() {

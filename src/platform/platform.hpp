@@ -1,7 +1,5 @@
 #pragma once
 
-#include <minwindef.h>  // WINAPI, the system functions' calling convention
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,10 +52,8 @@ struct FileFacts {
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
 
 struct Api {
-    // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
-    // key condition of every frame, and a wrapper of ours would cost the frame nine instructions
-    // a call.
-    std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The key's state as GetKeyState gives it: held down when negative.
+    std::int16_t (*getKeyState)(int virtualKey);
     // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
     // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
@@ -110,14 +106,9 @@ std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
 const Api& SystemApi();
-// The table the plugin calls: the system's functions unless an ApiOverride is alive. Read in
-// line, with no first-use guard: HandleKeys asks it for the key state every frame.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
-extern Api currentApi;
+// The table the plugin calls: the system's functions unless an ApiOverride is alive.
+const Api& Platform();
 Api& ApiSlot();  // written by ApiOverride only
-inline const Api& Platform() {
-    return currentApi;
-}
 using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
 
 // A file the system opened, owned: closed once, by Close or else when it goes.
