@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <string_view>
 
 namespace {
 
 // The one writer of digits: least significant first, then turned round.
 std::string Digits(std::uint64_t magnitude, std::uint32_t radix, std::size_t minDigits) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string digits;
     do {
         digits += kDigits[magnitude % radix];

@@ -243,7 +243,9 @@ void RemoveLeftoverCopies(const std::wstring& path) {
         const bool leftover =
             rest == L"tmp" || (CopyProcess(rest, processId) && !api.processRunning(processId));
         if (!leftover) continue;
-        api.removeFile((folder + L"\\" + name).c_str());
+        std::wstring copy = folder;
+        copy.append(L"\\").append(name);
+        api.removeFile(copy.c_str());
     }
 }
 
@@ -274,7 +276,8 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
 [[nodiscard]] platform::SystemError WriteThroughProfile(const std::wstring& file,
                                                         const SettingKey& key, const char* value) {
     const platform::Api& api = platform::Platform();
-    platform::SystemError error = api.writeProfileString(key.section, key.name, value, file.c_str());
+    platform::SystemError error =
+        api.writeProfileString(key.section, key.name, value, file.c_str());
     if (error != platform::kNoError) return error;
     std::string back(std::strlen(value) + 2, '\0');
     api.getProfileString(key.section, key.name, "", back.data(),
@@ -293,8 +296,7 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
     std::string before;
     error = file.Read(before);
     if (error != platform::kNoError) return error;
-    const std::optional<std::string> after =
-        WithProfileValue(before, key.section, key.name, value);
+    const std::optional<std::string> after = WithProfileValue(before, key.section, key.name, value);
     if (!after) {
         file.Close();
         return WriteThroughProfile(path, key, value);

@@ -42,8 +42,9 @@ TEST(DecimalText, ParsesPrefixOrNothing) {
     };
     for (const auto& c : cases) {
         const DecimalPrefix prefix = ReadDecimalPrefix(c.text);
-        const std::optional<std::int32_t> value =
-            prefix.kind == DecimalPrefix::Kind::kNumber ? std::optional(prefix.value) : std::nullopt;
+        const std::optional<std::int32_t> value = prefix.kind == DecimalPrefix::Kind::kNumber
+                                                      ? std::optional(prefix.value)
+                                                      : std::nullopt;
         EXPECT_EQ(value, c.value) << c.text;
     }
 }

@@ -573,11 +573,14 @@ TEST(SettingsFileName, TheLongestNameIsReadAndALongerOneIsLeftAlone) {
         EXPECT_EQ(load.file, c.used ? SettingsFileState::kFound : SettingsFileState::kNameTooLong);
         EXPECT_EQ(load.values.enabled, c.used);
         EXPECT_EQ(load.values.delayMs, c.used ? 40 : 250);
-        // (At the longest name the save's copy has a longer one: that is the save's business.)
         if (!c.used) {
             EXPECT_EQ(SaveEnabled(path, false), platform::kNameTooLong);
             EXPECT_EQ(SaveDelay(path, 75), platform::kNameTooLong);
             EXPECT_EQ(ReadWholeFile(path), own);
+        } else {
+            // The save's copy has a name longer than MAX_PATH: the file calls take it all the same.
+            EXPECT_EQ(SaveDelay(path, 75), platform::kNoError);
+            EXPECT_EQ(ReadWholeFile(path), "[CHROMYX]\r\nENABLE=true\r\nDELAY=75\r\n");
         }
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW found{};
