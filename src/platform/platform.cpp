@@ -32,20 +32,16 @@ class WideArgument {
     std::wstring text_;
 };
 
-// The value as the profile calls read it, in the ANSI code page: at most size - 1 bytes and a
-// terminator in `buffer`.
-void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, std::uint32_t size, const wchar_t* file) {
-    if (size == 0) return;
-    std::wstring value(size, L'\0');
+std::string SystemGetProfileString(const char* section, const char* key, const char* defaultText,
+                                   std::uint32_t longest, const wchar_t* file) {
+    std::wstring value(longest + 1, L'\0');
     const DWORD length = ::GetPrivateProfileStringW(
         WideArgument(section).get(), WideArgument(key).get(), WideArgument(defaultText).get(),
         value.data(), static_cast<DWORD>(value.size()), file);
-    const std::string ansi = NarrowText(
-        std::wstring_view(value.data(), std::min<std::size_t>(length, size - 1)), CodePage::kAnsi);
-    const std::size_t copied = std::min<std::size_t>(ansi.size(), size - 1);
-    std::copy_n(ansi.data(), copied, buffer);
-    buffer[copied] = '\0';
+    value.resize(std::min<std::size_t>(length, longest));
+    std::string ansi = NarrowText(value, CodePage::kAnsi);
+    if (ansi.size() > longest) ansi.resize(longest);
+    return ansi;
 }
 
 // A full path without the prefix that lifts the length limit: FileCallName's inverse.

@@ -56,10 +56,11 @@ struct Api {
     std::int16_t (*getKeyState)(int virtualKey);
     // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
-    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
-    // values written are ASCII, and values read come back in the ANSI code page.
-    void (*getProfileString)(const char* section, const char* key, const char* defaultText,
-                             char* buffer, std::uint32_t size, const wchar_t* file);
+    // The value as the system's profile reader finds it, its first `longest` bytes. Files are
+    // named by their UTF-16 paths as the system gives them; sections, keys and the values
+    // written are ASCII, and values read come back in the ANSI code page.
+    std::string (*getProfileString)(const char* section, const char* key, const char* defaultText,
+                                    std::uint32_t longest, const wchar_t* file);
     // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
     // when the file may not hold the value, also when the system's writer reports success but
     // could not write the file whole.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kValueBufferSize = 32;
 constexpr std::uint32_t kErrorBoxFlags = 0x10;  // OK button, error icon
 
 const char* const kHeaderLines[] = {
@@ -29,17 +28,13 @@ constexpr char kChordLine[] =
     "; The Index key needs to get pressed with a second function key which is add, sub or "
     "toggle.";
 
-struct ValueBuffer {
-    char text[kValueBufferSize];
-};
+// What the log shows of a value is at most this long.
+constexpr std::uint32_t kLongestValue = 31;
 
-ValueBuffer ReadValue(const std::wstring& path, const char* section, const char* key,
+std::string ReadValue(const std::wstring& path, const char* section, const char* key,
                       const char* defaultText) {
-    ValueBuffer value{};
-    platform::Platform().getProfileString(section, key, defaultText, value.text, kValueBufferSize,
-                                          path.c_str());
-    value.text[kValueBufferSize - 1] = '\0';
-    return value;
+    return platform::Platform().getProfileString(section, key, defaultText, kLongestValue,
+                                                 path.c_str());
 }
 
 std::int32_t DefaultOf(const IntSetting& setting) {
@@ -47,12 +42,11 @@ std::int32_t DefaultOf(const IntSetting& setting) {
 }
 
 bool ReadEnabled(const std::wstring& path, std::vector<ReplacedValue>& replaced) {
-    const ValueBuffer value =
+    const std::string value =
         ReadValue(path, kEnableKey.section, kEnableKey.name, EnabledText(kDefaultSettings.enabled));
-    if (std::strcmp(value.text, kEnabledText) == 0) return true;
+    if (value == kEnabledText) return true;
     // Any other text leaves cycling off; only "false" says so on purpose.
-    if (std::strcmp(value.text, kDisabledText) != 0)
-        replaced.push_back({kEnableKey.name, value.text});
+    if (value != kDisabledText) replaced.push_back({kEnableKey.name, value});
     return false;
 }
 
@@ -66,18 +60,17 @@ std::int32_t ReadIntSetting(const std::wstring& path, const IntSetting& setting,
                             SettingsLoad& load) {
     const std::int32_t defaultValue = DefaultOf(setting);
     const std::string defaultText = ToDecimalText(defaultValue);
-    const ValueBuffer value =
+    const std::string value =
         ReadValue(path, setting.key.section, setting.key.name, defaultText.c_str());
     // An empty, non-numeric or out-of-range value leaves the key at its default.
-    const DecimalPrefix number = ReadDecimalPrefix(value.text);
+    const DecimalPrefix number = ReadDecimalPrefix(value.c_str());
     if (number.kind != DecimalPrefix::Kind::kNumber) {
-        load.replaced.push_back({setting.key.name, value.text, WhyReplaced(number.kind)});
+        load.replaced.push_back({setting.key.name, value, WhyReplaced(number.kind)});
         return defaultValue;
     }
     // Kept as read; the log names what was left over.
-    const std::string found = value.text;
-    if (found.find_first_not_of(" \t", number.length) != std::string::npos) {
-        load.partlyRead.push_back({setting.key.name, found, number.value, number.length});
+    if (value.find_first_not_of(" \t", number.length) != std::string::npos) {
+        load.partlyRead.push_back({setting.key.name, value, number.value, number.length});
     }
     return number.value;
 }
@@ -104,10 +97,6 @@ SettingsLoad LoadSettingsFile(const std::wstring& path) {
         load.values.*setting.field = ReadIntSetting(path, setting, load);
     }
     return load;
-}
-
-bool SettingsFileExists(const std::wstring& path) {
-    return platform::Platform().pathKind(path.c_str()) != platform::PathKind::kMissing;
 }
 
 std::string DefaultSettingsText() {

@@ -57,7 +57,6 @@ struct SettingsLoad {
 // cannot take is left alone, with the defaults in force.
 [[nodiscard]] SettingsLoad LoadSettingsFile(const std::wstring& path);
 
-[[nodiscard]] bool SettingsFileExists(const std::wstring& path);
 // The default file's bytes as the writer hands them to a text-mode stream (LF line ends).
 std::string DefaultSettingsText();
 // True when the whole default file was written; otherwise the player saw an error box and no

@@ -279,10 +279,10 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
     platform::SystemError error =
         api.writeProfileString(key.section, key.name, value, file.c_str());
     if (error != platform::kNoError) return error;
-    std::string back(std::strlen(value) + 2, '\0');
-    api.getProfileString(key.section, key.name, "", back.data(),
-                         static_cast<std::uint32_t>(back.size()), file.c_str());
-    return std::strcmp(back.c_str(), value) == 0 ? platform::kNoError : platform::kNotWrittenWhole;
+    const auto longest = static_cast<std::uint32_t>(std::strlen(value) + 1);
+    return api.getProfileString(key.section, key.name, "", longest, file.c_str()) == value
+               ? platform::kNoError
+               : platform::kNotWrittenWhole;
 }
 
 // The value written into the file itself, where no copy can take the file's place: only the

@@ -258,7 +258,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
 TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
     // A directory of that name can be neither read nor replaced.
     ASSERT_TRUE(::CreateDirectoryA("ChromyxCars.ini", nullptr));
-    EXPECT_TRUE(SettingsFileExists(kSettingsPath));
+    EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Load(), kDefaultSettings);
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -307,7 +307,7 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
             EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
             EXPECT_EQ(messageBoxes()[0].caption, "Error");
             EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
-            EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+            EXPECT_EQ(::GetFileAttributesA("ChromyxCars.ini"), INVALID_FILE_ATTRIBUTES);
         }
 
         // The next start, with a working disk.
