@@ -15,7 +15,7 @@ ctest --output-on-failure --timeout 300 | tee "$output" || status=$?
 echo
 echo "Each entry's own summary, as its program printed it:"
 awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
-     /^\[==========\] .* ran\.|^\[  PASSED  \] |^\[  FAILED  \] [0-9]+ tests?,|^[0-9]+ passed, [0-9]+ failed|^ok: |^FAIL/ {
+     /^\[==========\] .* ran\.|^\[  PASSED  \] |^\[  FAILED  \] [0-9]+ tests?,|^[0-9]+ passed, [0-9]+ failed|^ok: |^passed: |^FAIL/ {
          print "  (" name ") " $0 }' Testing/Temporary/LastTest.log
 echo
 grep -E 'tests passed, [0-9]+ tests? failed out of|^Total Test time' "$output" || true
