@@ -119,7 +119,7 @@ class File {
     ~File() { static_cast<void>(Close()); }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    File(File&&) = delete;
     File& operator=(File&&) = delete;
 
     // Opens or makes the file as `how` says (one open before is closed first).
