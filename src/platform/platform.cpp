@@ -8,7 +8,33 @@
 #include "src/platform/wide_text.hpp"
 
 namespace platform {
+
+// The long form of a full path, which lifts MAX_PATH's limit: made and taken off here only.
 namespace {
+constexpr std::wstring_view kLongForm = L"\\\\?\\";
+constexpr std::wstring_view kLongShareForm = L"\\\\?\\UNC\\";
+}  // namespace
+
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return std::wstring(kLongForm) + path;
+    if (share) return std::wstring(kLongShareForm) + path.substr(2);
+    return path;
+}
+
+namespace {
+
+// A full path the system gave, in the ordinary form.
+std::wstring OrdinaryForm(const std::wstring& path) {
+    if (path.rfind(kLongShareForm, 0) == 0) return L"\\\\" + path.substr(kLongShareForm.size());
+    if (path.rfind(kLongForm, 0) == 0) return path.substr(kLongForm.size());
+    return path;
+}
 
 std::int16_t SystemGetKeyState(int virtualKey) {
     return ::GetKeyState(virtualKey);
@@ -42,15 +68,6 @@ std::string SystemGetProfileString(const char* section, const char* key, const c
     std::string ansi = NarrowText(value, CodePage::kAnsi);
     if (ansi.size() > longest) ansi.resize(longest);
     return ansi;
-}
-
-// A full path without the prefix that lifts the length limit: FileCallName's inverse.
-std::wstring OrdinaryForm(const std::wstring& path) {
-    constexpr std::wstring_view kLong = L"\\\\?\\";
-    constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
-    if (path.rfind(kLongUnc, 0) == 0) return L"\\\\" + path.substr(kLongUnc.size());
-    if (path.rfind(kLong, 0) == 0) return path.substr(kLong.size());
-    return path;
 }
 
 // The error of the call just made, never 0 for a call that failed.
@@ -325,18 +342,6 @@ ErrorCause CauseOf(SystemError error) {
         default:
             return ErrorCause::kOther;
     }
-}
-
-std::wstring FileCallName(const std::wstring& path) {
-    if (path.size() < MAX_PATH) return path;
-    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
-    // paths are; anything else, a relative name among them, cannot take the prefix.
-    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
-    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
-                       path[2] != L'.';
-    if (drive) return L"\\\\?\\" + path;
-    if (share) return L"\\\\?\\UNC" + path.substr(1);
-    return path;
 }
 
 namespace {
