@@ -171,8 +171,8 @@ TEST(MainThreadPass, APassSwitchedOffByItsFrameRunsNothing) {
 TEST(MainThreadPass, TheFirstFrameAtOrAfterTheDueTimeRunsItHoweverLongAfter) {
     struct Case {
         const char* what;
-        std::int64_t dueAfterMs;      // after the request
-        std::int64_t framesFromMs;    // the first frame, after the request
+        std::int64_t dueAfterMs;    // after the request
+        std::int64_t framesFromMs;  // the first frame, after the request
     };
     const Case cases[] = {
         {"due at once, first frame 216 s later", 0, 216000},
