@@ -33,6 +33,7 @@ class WakeEvent {
 // wakes it plays no part.
 //
 // The host's side never waits, locks or allocates: a frame is a few loads and stores.
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the host's frame takes no lock");
 class MainThreadPass {
   public:
     // Set before the worker starts: only a host whose frames reach us can serve a request.
@@ -41,9 +42,11 @@ class MainThreadPass {
     [[nodiscard]] bool served() { return served_ && wake_.Ready(); }
 
     struct Served {
-        bool ran;          // recoloured: cycling was still on in that frame
-        std::int64_t at;   // that frame's clock reading
-        std::int64_t gap;  // the host's gap between the two frames before it; 0: not known yet
+        bool ran;         // recoloured: cycling was still on in that frame
+        std::int64_t at;  // that frame's clock reading
+        // The host's frame period: its gap between the two frames before that one (so a
+        // hitch of that frame itself shows as lateness, not as a slower host); 0: not known yet.
+        std::int64_t gap;
     };
     // Worker side: returns once the host's first frame at or after `due` (nanoseconds on
     // SteadyNowNanos' clock) has run the pass with `colour`, if `enabled` still held then.
