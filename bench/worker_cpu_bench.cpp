@@ -176,8 +176,8 @@ void RunWorkerCpuBench(const BenchHost& host, const ThreadRef& worker, const Thr
     }
     const Window fast = MeasureWindow(host, worker, main, floor);
 
-    // This machine: off 1.1x, on at 250 ms 1.3x, on at 0 ms 1.2x (one request, and one wake,
-    // a frame).
+    // This machine: off 1.1x, on at 250 ms 1.3x, on at 0 ms 1.2x (a request and a wake a
+    // pass, and at 0 ms a pass a frame).
     Report(results, "cycling off", off, 2.5, "2.5");
     Report(results, "on, delayMs 250", slow, 2.5, "2.5");
     Report(results, "on, delayMs 0", fast, 2.5, "2.5");
