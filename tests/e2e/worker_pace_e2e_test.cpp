@@ -126,18 +126,11 @@ class PaceReplay {
                   std::to_string(passFrames.size()) + " passes";
             return false;
         }
-        // The first pass answers the request made once the start-up chores are done, due at the
-        // load: the first frame after it was out runs it, and the next is timed from it.
-        if (passFrames[0] > 0 && Call(passFrames[0] - 1).lo > asked_[0]) {
-            why = "the first pass came in frame " + std::to_string(passFrames[0]) +
-                  ", after frames that began once it was asked for at " +
-                  std::to_string(asked_[0]) + " us";
-            return false;
-        }
-        const FrameTime& first = frames_.at(passFrames[0]);
-        candidates_ = {Next({first.callStartMicros, first.callEndMicros}, {0, 0}, false)};
-        for (std::size_t k = 1; k < passFrames.size(); ++k) {
-            const int previous = passFrames[k - 1];
+        // The first request is due when the worker began its cycle, once its start-up chores
+        // were done: after the host started and before the worker asked for it.
+        candidates_ = {{0, asked_[0]}};
+        for (std::size_t k = 0; k < passFrames.size(); ++k) {
+            const int previous = k == 0 ? -1 : passFrames[k - 1];
             const int frame = passFrames[k];
             std::vector<Interval> next;
             bool late = true;
@@ -150,11 +143,11 @@ class PaceReplay {
                       std::to_string(asked_[k]) +
                       " us) is not the first frame at or after any due time the schedule " +
                       "allows that came after the request: " + Describe(candidates_) +
-                      "; that frame's call ran " + Describe({Call(frame)}) + ", the one before's " +
-                      Describe({Call(frame - 1)});
+                      "; that frame's call ran " + Describe({Call(frame)}) +
+                      (frame > 0 ? ", the one before's " + Describe({Call(frame - 1)}) : "");
                 return false;
             }
-            if (late) ++lateSteps_;
+            if (late && k > 0) ++lateSteps_;
             if (hitch_) ++resets_;
             hitch_ = false;
             candidates_ = Merged(next);
