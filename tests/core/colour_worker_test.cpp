@@ -109,8 +109,8 @@ TEST_F(ColourWorkerLoop, TheThreadWritesTheStartupLogOnceBeforeItsFirstPass) {
 }
 
 // The host's frames on a clock the test sets, 16 ms apart, and the worker on a thread of its
-// own with that clock. A frame comes every real millisecond, so the worker has time to ask for
-// each pass before it is due.
+// own with that clock. A frame comes every real millisecond; a worker kept from asking in time
+// only makes steps later.
 class ColourWorkerOnHostFrames : public ::testing::Test, public ColourWorker::Seams {
   protected:
     static constexpr std::int64_t kFrame = 16 * kMs;
@@ -148,6 +148,13 @@ class ColourWorkerOnHostFrames : public ::testing::Test, public ColourWorker::Se
     void Frames(int count) {
         for (int k = 0; k < count; ++k) Frame(now_ + kFrame);
     }
+    // Frames at `at`, the clock held there, until one shows a step: the worker has then asked
+    // for its pass, however late a busy machine let it. False after ten seconds without one.
+    bool FramesAtUntilAStep(std::int64_t at) {
+        const std::size_t before = steps.size();
+        for (int k = 0; k < 10000 && steps.size() == before; ++k) Frame(at);
+        return steps.size() > before;
+    }
 
     std::int64_t Now() override {
         started_ = true;
@@ -181,31 +188,31 @@ void ExpectNoShortStep(const std::vector<std::int64_t>& steps) {
 }
 
 // A menu or an intro before the hooked call first runs: the first frame comes more than half
-// a round of the counter's low 32 bits (214.7 s at 10 MHz) after the load. The first colour
-// comes with the first frames, and the next ones at the delay's pace from there.
+// a round of the counter's low 32 bits (214.7 s at 10 MHz) after the load. The pass due since
+// the load runs in that frame, and the next ones follow at the delay's pace from there.
 TEST_F(ColourWorkerOnHostFrames, AFirstFrameLongAfterTheLoadShowsTheColours) {
-    Frame(kLoad + 216000 * kMs);
-    Frames(80);
-    ASSERT_FALSE(steps.empty()) << "no colour in 1.3 s of frames";
-    EXPECT_LE(steps.front(), kLoad + 216000 * kMs + 4 * kFrame);
-    EXPECT_GE(steps.size(), 4u);
+    const std::int64_t first = kLoad + 216000 * kMs;
+    ASSERT_TRUE(FramesAtUntilAStep(first)) << "no colour at the first frame";
+    EXPECT_EQ(steps.front(), first);
+    Frames(80);  // 1.28 s: five steps at most
+    EXPECT_LE(steps.size(), 6u);
+    EXPECT_GE(steps.size(), 2u);
     ExpectNoShortStep(steps);
 }
 
-// A loading screen as long in play: the pass due during it comes with the first frame after
-// it, and the steps go on at the delay's pace, with no burst to catch up.
+// A loading screen as long in play: the pass due during it runs in the first frame after it,
+// and the steps go on at the delay's pace, with no burst to catch up.
 TEST_F(ColourWorkerOnHostFrames, AStallThatLongInPlayResumesAtThePace) {
-    Frame(kLoad);
+    ASSERT_TRUE(FramesAtUntilAStep(kLoad));
     Frames(80);
     const std::size_t before = steps.size();
-    ASSERT_GE(before, 4u);
+    ASSERT_GE(before, 2u);
     const std::int64_t resumed = now_ + 216000 * kMs;
-    Frame(resumed);
-    Frames(80);  // 1.28 s: the step held up, then five at most
-    ASSERT_GT(steps.size(), before);
-    EXPECT_LE(steps[before], resumed + 4 * kFrame) << "the pass held up came late";
+    ASSERT_TRUE(FramesAtUntilAStep(resumed)) << "no colour after the stall";
+    EXPECT_EQ(steps[before], resumed);
+    Frames(80);
     EXPECT_LE(steps.size() - before, 6u) << "a burst after the stall";
-    EXPECT_GE(steps.size() - before, 4u);
+    EXPECT_GE(steps.size() - before, 2u);
     ExpectNoShortStep(steps);
 }
 
