@@ -326,8 +326,8 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         double value;
         double most;
     };
-    // Reported, not budgeted: a frame's few hundred instructions are not felt.
-    std::printf("report: instructions per frame inside the plugin's image %g\n",
+    // A figure, not a promise: the frame's promises are its key reads and no allocation.
+    std::printf("info: instructions per frame inside the plugin's image %g\n",
                 counts.inPluginImage);
     const Check checks[] = {
         {"GetKeyState calls per frame, nothing pressed", counts.keyCalls, kKeyCallBudget},
