@@ -3,7 +3,7 @@
 #include <string>
 
 #include "injector/contained.hpp"
-#include "src/host_tick_handlers.hpp"
+#include "src/frame_handler.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
 
@@ -29,7 +29,7 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
         log.Begin(startup.logPath);
     });
     contained([this] { LoadSettings(); });
-    contained([this] { RegisterHostTickHandlers(*this); });
+    contained([this] { RegisterFrameHandler(*this); });
     contained([this] { startup.TakeHostFindings(); });
     // The worker composes the log and writes it before its first pass: the findings stand
     // once the load is done, the file's creation costs more than the rest of the start-up, and

@@ -1,0 +1,64 @@
+#include "src/frame_handler.hpp"
+
+#include <windows.h>
+
+#include "injector/contained.hpp"
+#include "plugin/host_tick_event.hpp"
+#include "src/chromyx_cars.hpp"
+#include "src/colours/performance_counter.hpp"
+#include "src/keys/key_controls.hpp"
+
+bool FrameOwner::MayTakeOver(std::uint32_t thread, std::uint32_t owner,
+                             std::int64_t nowNanos) const noexcept {
+    if (owner == 0 || thread == displaced_.load(std::memory_order_relaxed)) return true;
+    return nowNanos - ownerSeen_.load(std::memory_order_relaxed) >= kAwayNanos;
+}
+
+bool FrameOwner::BeginFrame(std::uint32_t thread, std::int64_t nowNanos) noexcept {
+    const std::uint32_t seen = owner_.load(std::memory_order_relaxed);
+    if (seen != thread && !MayTakeOver(thread, seen, nowNanos)) return false;
+    std::uint32_t none = 0;
+    if (!running_.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
+    // In the plugin's frame: what was looked at above holds still, and is looked at again.
+    const std::uint32_t owner = owner_.load(std::memory_order_relaxed);
+    if (owner != thread) {
+        if (!MayTakeOver(thread, owner, nowNanos)) {
+            EndFrame();
+            return false;
+        }
+        const bool takesBack = thread == displaced_.load(std::memory_order_relaxed);
+        displaced_.store(takesBack ? 0 : owner, std::memory_order_relaxed);
+        owner_.store(thread, std::memory_order_relaxed);
+    }
+    ownerSeen_.store(nowNanos, std::memory_order_relaxed);
+    return true;
+}
+
+void FrameOwner::EndFrame() noexcept {
+    running_.store(0, std::memory_order_release);
+}
+
+namespace {
+
+// The plugin's part of one host frame.
+void RunFrame(ChromyxCars& cars, FrameOwner& owner) {
+    // The frame's one clock read, for the ownership rule and the hand-off. The hand-off still
+    // takes the counter's ticks (their low 32 bits): read them, and the time from them.
+    const std::int64_t ticks = CounterTicks();
+    const std::int64_t nowNanos = TicksToNanos(ticks);
+    if (!owner.BeginFrame(GetCurrentThreadId(), nowNanos)) return;
+    // A message that could not be built is lost; the frame goes on.
+    injector::contained([&cars] { cars.HandleKeys(); });
+    cars.worker.ServeHostFrame(static_cast<std::uint32_t>(ticks));
+    owner.EndFrame();
+}
+
+}  // namespace
+
+void RegisterFrameHandler(ChromyxCars& cars) {
+    // Constant-initialised: the frame finds it without a first-use check.
+    static FrameOwner owner;
+    auto& event = plugin::hostTickEvent();
+    event.AddHandler(event.after, [&cars] { RunFrame(cars, owner); });
+    cars.worker.SetHostFramesServed(event.IsHooked());
+}
