@@ -69,6 +69,7 @@ struct Options {
     std::int32_t earlyThreadPasses = 0;
     bool earlyThreadIdles = false;
     std::int32_t loopMovesAt = -1;  // from this frame on, the frame loop runs on another thread
+    std::string stallThread;  // "", or what the stall's thread does after it: ends, idles, ticks
     std::string failProtect;        // empty, "load" or "exit"
     bool failFullPath = false;
     bool siteTaken = false;

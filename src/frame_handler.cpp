@@ -15,23 +15,22 @@ bool FrameOwner::MayTakeOver(std::uint32_t thread, std::uint32_t owner,
 }
 
 bool FrameOwner::BeginFrame(std::uint32_t thread, std::int64_t nowNanos) noexcept {
-    const std::uint32_t seen = owner_.load(std::memory_order_relaxed);
-    if (seen != thread && !MayTakeOver(thread, seen, nowNanos)) return false;
-    std::uint32_t none = 0;
-    if (!running_.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
-    // In the plugin's frame: what was looked at above holds still, and is looked at again.
-    const std::uint32_t owner = owner_.load(std::memory_order_relaxed);
+    std::uint32_t owner = owner_.load(std::memory_order_relaxed);
     if (owner != thread) {
-        if (!MayTakeOver(thread, owner, nowNanos)) {
-            EndFrame();
-            return false;
-        }
+        if (!MayTakeOver(thread, owner, nowNanos)) return false;
+        // One thread makes the change; another one that tried at the same time stays out.
+        if (!owner_.compare_exchange_strong(owner, thread, std::memory_order_relaxed)) return false;
         const bool takesBack = thread == displaced_.load(std::memory_order_relaxed);
         displaced_.store(takesBack ? 0 : owner, std::memory_order_relaxed);
-        owner_.store(thread, std::memory_order_relaxed);
     }
     ownerSeen_.store(nowNanos, std::memory_order_relaxed);
-    return true;
+    // A frame of the previous owner's may still be under way: this one is then left out rather
+    // than waited for, and the next one is the owner's alone.
+    std::uint32_t none = 0;
+    if (!running_.compare_exchange_strong(none, thread, std::memory_order_acquire)) return false;
+    if (owner_.load(std::memory_order_relaxed) == thread) return true;
+    EndFrame();
+    return false;
 }
 
 void FrameOwner::EndFrame() noexcept {

@@ -12,8 +12,9 @@ class ChromyxCars;
 // The thread that runs the frames owns them. Another thread takes over once the owner has not
 // come through for about a second (it ended, idles, or stalls behind a loading screen while a
 // loading thread runs the call); the owner it took over from takes them back at its first frame,
-// so that a chord pressed right after a loading screen is answered. A frame never waits, and two
-// threads never run the plugin's frame at once.
+// so that a chord pressed right after a loading screen is answered (a frame later where the other
+// thread's frame was under way just then). A frame never waits, and two threads never run the
+// plugin's frame at once.
 class FrameOwner {
   public:
     static constexpr std::int64_t kAwayNanos = 1000000000;
@@ -26,9 +27,8 @@ class FrameOwner {
     [[nodiscard]] bool MayTakeOver(std::uint32_t thread, std::uint32_t owner,
                                    std::int64_t nowNanos) const noexcept;
 
-    // Thread ids of the system, never 0. Only the thread in the plugin's frame changes the
-    // first three; a thread that may not take over only reads them, so it never keeps the
-    // owner's frame out.
+    // Thread ids of the system, never 0. A thread that may not take over only reads them, so
+    // it never keeps the owner's frame out.
     std::atomic<std::uint32_t> owner_{0};      // 0: no frame yet
     std::atomic<std::uint32_t> displaced_{0};  // the owner the last takeover left, or 0
     std::atomic<std::int64_t> ownerSeen_{0};   // when the owner's last frame began
