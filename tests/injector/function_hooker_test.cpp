@@ -519,8 +519,8 @@ void RunChangeInPass(const HostSite& site, const ChangeInPassCase& c) {
                     break;
                 case ChangeInPass::undo:  // the hook the pass runs next; refused, it stays attached
                     a.undo();
-                    outcome = a.is_attached() ? attach_outcome::inside_a_pass
-                                              : attach_outcome::detached;
+                    outcome =
+                        a.is_attached() ? attach_outcome::inside_a_pass : attach_outcome::detached;
                     break;
             }
             ScribbleHeap();

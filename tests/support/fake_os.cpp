@@ -36,7 +36,6 @@ std::uintptr_t ModuleBase() {
 
 }  // namespace
 
-FakeOs::FakeOs()
-    : override_({Protect, FlushCode, IsReadable, IsWritable, ModuleBase}, *this) {}
+FakeOs::FakeOs() : override_({Protect, FlushCode, IsReadable, IsWritable, ModuleBase}, *this) {}
 
 FakeOs::~FakeOs() = default;
