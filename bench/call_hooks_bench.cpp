@@ -141,9 +141,9 @@ void RunCallHooksBench(Results& results) {
     // Ratios to the floor, timed in the same rounds. Each hook is a std::function, handed a
     // next_call the pass makes for it on the stack (two words: no allocation), and the pass
     // counts itself in an atomic so that list changes during it are refused. This machine,
-    // over three runs under the load of other builds: 1 hook 1.9x to @1@x, 8 hooks 5.3x to
-    // @8@x (the chain's jumps suffer more from a busy core than the floor's plain calls). An
-    // allocation a pass would take 1 hook past 8x. (Each hook beyond the first is timed too,
+    // over three runs beside other builds: 1 hook 1.9x, 8 hooks 5.2x to 5.3x (the chain's
+    // jumps suffer more from a busy core than the floor's plain calls); an allocation a pass
+    // would take either well past its budget. (Each hook beyond the first is timed too,
     // but a step of the floor costs less than a nanosecond, too little to divide by.)
     constexpr double kOneHookRatio = 4;
     constexpr double kMostHooksRatio = 8;

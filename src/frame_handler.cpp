@@ -41,8 +41,9 @@ namespace {
 
 // The plugin's part of one host frame.
 void RunFrame(ChromyxCars& cars, FrameOwner& owner) {
-    // The frame's one clock read, for the ownership rule and the hand-off. The hand-off still
-    // takes the counter's ticks (their low 32 bits): read them, and the time from them.
+    // The frame's one clock read, for the ownership rule and the hand-off.
+    // ADAPTER until ServeHostFrame takes SteadyNowNanos(): it still takes the counter's ticks
+    // (their low 32 bits), so the ticks are read and the time is made from them.
     const std::int64_t ticks = CounterTicks();
     const std::int64_t nowNanos = TicksToNanos(ticks);
     if (!owner.BeginFrame(GetCurrentThreadId(), nowNanos)) return;
