@@ -326,9 +326,9 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         double value;
         double most;
     };
-    // Reported, not budgeted: a few hundred instructions are a fraction of a microsecond of a
-    // frame that lasts milliseconds.
-    std::printf("instructions per frame inside the plugin's image: %g\n", counts.inPluginImage);
+    // A figure, not a promise: the frame's promises are its key reads and no allocation.
+    std::printf("info: instructions per frame inside the plugin's image %g\n",
+                counts.inPluginImage);
     const Check checks[] = {
         {"GetKeyState calls per frame, nothing pressed", counts.keyCalls, kKeyCallBudget},
         {"heap allocations per frame inside the plugin", counts.allocations, 0},

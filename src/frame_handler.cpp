@@ -5,7 +5,7 @@
 #include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/colours/performance_counter.hpp"
+#include "src/colours/clock.hpp"
 #include "src/keys/key_controls.hpp"
 
 bool FrameOwner::MayTakeOver(std::uint32_t thread, std::uint32_t owner,
@@ -42,14 +42,11 @@ namespace {
 // The plugin's part of one host frame.
 void RunFrame(ChromyxCars& cars, FrameOwner& owner) {
     // The frame's one clock read, for the ownership rule and the hand-off.
-    // ADAPTER until ServeHostFrame takes SteadyNowNanos(): it still takes the counter's ticks
-    // (their low 32 bits), so the ticks are read and the time is made from them.
-    const std::int64_t ticks = CounterTicks();
-    const std::int64_t nowNanos = TicksToNanos(ticks);
+    const std::int64_t nowNanos = SteadyNowNanos();
     if (!owner.BeginFrame(GetCurrentThreadId(), nowNanos)) return;
     // A message that could not be built is lost; the frame goes on.
     injector::contained([&cars] { cars.HandleKeys(); });
-    cars.worker.ServeHostFrame(static_cast<std::uint32_t>(ticks));
+    cars.worker.ServeHostFrame(nowNanos);
     owner.EndFrame();
 }
 
