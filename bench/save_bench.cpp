@@ -15,6 +15,7 @@
 #include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
+#include "src/settings/text_file.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace bench {
@@ -42,12 +43,7 @@ struct SaveCase {
 };
 
 std::string DefaultFile() {
-    std::string text;
-    for (const char c : DefaultSettingsText()) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
+    return TextFileBytes(DefaultSettingsText());
 }
 
 // The default file followed by `count` sections of other programs' settings, about 53 bytes
