@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "src/platform/decimal_text.hpp"
-#include "src/log/joined_text.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/profile_edit.hpp"
 #include "src/settings/replaced_file.hpp"
@@ -284,7 +283,7 @@ bool WriteDefaultSettingsFile(const std::wstring& path) {
     if (result == TextFileWrite::kFailed) {
         platform::Platform().removeFile(path.c_str());
     }
-    const std::string message = JoinedText({"Failed to create INI file: ", Utf8Text(path)});
+    const std::string message = "Failed to create INI file: " + Utf8Text(path);
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;
 }
