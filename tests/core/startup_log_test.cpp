@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "release/version.hpp"
-#include "src/platform/platform.hpp"
 #include "src/log/log_file.hpp"
 #include "src/log/log_text.hpp"
+#include "src/platform/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
