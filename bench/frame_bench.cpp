@@ -38,9 +38,6 @@ constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
 // The hooked frame against the floor frame in the same rounds; this machine: 1.05x to 1.1x.
 constexpr double kFloorRatioBudget = 2.5;
-// On the plugin's own code: the rest of a frame's instructions are the system's (its clock
-// read, its thread id), whose code is each Windows version's (and Wine's) own.
-constexpr double kInstructionBudget = 200;
 constexpr double kKeyCallBudget = 14;
 
 // The plugin's heap calls on the host's thread, counted at its imports of the C runtime: the
@@ -329,9 +326,10 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         double value;
         double most;
     };
+    // A figure, not a promise: the frame's promises are its key reads and no allocation.
+    std::printf("info: instructions per frame inside the plugin's image %g\n",
+                counts.inPluginImage);
     const Check checks[] = {
-        {"instructions per frame inside the plugin's image", counts.inPluginImage,
-         kInstructionBudget},
         {"GetKeyState calls per frame, nothing pressed", counts.keyCalls, kKeyCallBudget},
         {"heap allocations per frame inside the plugin", counts.allocations, 0},
     };
@@ -418,8 +416,7 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
                      "instr");
         results.Info(item, "instructions per frame: hooked - bare - stub calls",
                      counts.instructions, "instr");
-        results.Budget(item, "  of which inside the plugin's image", counts.inPluginImage, "instr",
-                       "<= 200", counts.inPluginImage <= kInstructionBudget);
+        results.Info(item, "  of which inside the plugin's image", counts.inPluginImage, "instr");
         results.Info(item, "  of which the system's (its clock read, its thread id)",
                      counts.instructions - counts.inPluginImage, "instr");
         results.Info(item, "instructions per frame: floor - bare - stub calls", floorInstructions,

@@ -8,7 +8,7 @@
 #include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/colours/counter_read.hpp"
+#include "src/colours/clock.hpp"
 #include "src/keys/key_controls.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ void RegisterHostTickHandlers(ChromyxCars& cars) {
             ChromyxCars& plugin = cars;
             // A message that could not be built is lost; the frame goes on.
             injector::contained([&plugin] { plugin.ReadKeyChords<FrameHandlerCode>(); });
-            plugin.worker.ServeHostFrame(static_cast<std::uint32_t>(ReadCounter()));
+            plugin.worker.ServeHostFrame(SteadyNowNanos());
         };
         event.AddHandler(event.after, frameHandler);
     }
