@@ -24,10 +24,6 @@ struct StartupReport {
     // The worker could not start: nothing cycles the colours in this process. Set on the
     // loader's thread, read on the host's.
     std::atomic<bool> cyclingUnavailable{false};
-    // Set at the end of start-up: the worker composes the log's lines before its first pass.
-    bool composeLog = false;
-    // The log's lines, written by the worker before its first pass; emptied once written.
-    std::string logText;
 
     // Fills the host's findings from the host event.
     void TakeHostFindings();
