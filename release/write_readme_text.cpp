@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/keys/key_code_table.hpp"
-#include "src/log/startup_verdict.hpp"
+#include "src/log/log_text.hpp"
 
 int main(int argc, char** argv) {
     const char* const usage = "usage: chromyx_write_readme_text key-codes|game-versions <file>\n";

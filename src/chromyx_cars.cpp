@@ -35,7 +35,6 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
     // The worker's thread does the start-up chores before its first pass: the findings stand
     // once the load is done, the log file's creation costs more than the rest of the start-up,
     // and the loader's thread need not wait for either.
-    startup.composeLog = true;
     const bool started = contained(
         [this] {
             std::thread([this] { RunWorkerThread(); }).detach();
@@ -56,13 +55,8 @@ void ChromyxCars::RunWorkerThread() {
 
 void ChromyxCars::DoStartupChores() {
     RemoveSaveLeftovers(startup.settingsPath);
-    if (startup.composeLog) {
-        startup.logPath = log.Settle();  // the log's own name, or the one beside a held log
-        startup.logText = startup.Compose();
-    }
-    if (startup.logText.empty()) return;
-    static_cast<void>(log.Start(startup.logText));  // no log: the plugin works on without it
-    std::string().swap(startup.logText);            // written once; the text is not needed again
+    startup.logPath = log.Settle();  // the log's own name, or the one beside a held log
+    static_cast<void>(log.Start(startup.Compose()));  // no log: the plugin works on without it
 }
 
 void ChromyxCars::LoadSettings() {

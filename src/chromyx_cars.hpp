@@ -6,9 +6,9 @@
 #include "src/colours/colour_pass.hpp"
 #include "src/colours/colour_worker.hpp"
 #include "src/platform/platform.hpp"
-#include "src/log/plugin_log.hpp"
+#include "src/log/log_file.hpp"
+#include "src/log/log_text.hpp"
 #include "src/settings/settings_values.hpp"
-#include "src/log/startup_report.hpp"
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
 // One instance, theChromyxCars, made by the library's static initialisation.

@@ -10,7 +10,6 @@
 #include "src/chromyx_cars.hpp"
 #include "src/platform/decimal_text.hpp"
 #include "src/keys/delay_steps.hpp"
-#include "src/log/joined_text.hpp"
 #include "src/settings/settings.hpp"
 
 namespace {
@@ -43,7 +42,7 @@ void ConfirmChord(PluginLog& log, const char* message, platform::SystemError err
         game::ShowHelpText(message);
         return;
     }
-    std::string text = JoinedText({message, " "});
+    std::string text = std::string(message) + " ";
     if (!EndsInRed(text)) text += kRed;
     text += kNotSavedNotice;
     game::ShowHelpText(text.c_str());
@@ -58,7 +57,7 @@ bool IsEnableKey(const SettingKey& key) {
 
 std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
                             platform::SystemError error) {
-    std::string line = JoinedText({"Not saved: ", key.name, "=", value, " ("});
+    std::string line = std::string("Not saved: ") + key.name + "=" + value + " (";
     switch (platform::CauseOf(error)) {
         case platform::ErrorCause::kInUse:
             line += "another program has the settings file open; close it";
@@ -76,14 +75,12 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
             break;
         case platform::ErrorCause::kNameTooLong:
             // No later save can succeed this session: the name stays too long.
-            return JoinedText({line,
-                               "the settings file's full name is too long for Windows; move the "
-                               "game to a folder with a shorter path); no change is saved this "
-                               "session"});
+            return line +
+                   "the settings file's full name is too long for Windows; move the game to a "
+                   "folder with a shorter path); no change is saved this session";
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
-            AppendText(line, {"the settings file could not be written, system error ",
-                              ToDecimalText(error)});
+            line += "the settings file could not be written, system error " + ToDecimalText(error);
             break;
     }
     line += "); it will be written with the next change that saves";
@@ -91,7 +88,7 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
 }
 
 std::string SavedLaterLogLine(const SettingKey& key, const std::string& value) {
-    return JoinedText({"Saved now: ", key.name, "=", value, ", which was not saved before"});
+    return std::string("Saved now: ") + key.name + "=" + value + ", which was not saved before";
 }
 
 platform::SystemError ChromyxCars::SaveChange(const SettingKey& changed) {
@@ -139,6 +136,6 @@ void ChromyxCars::ApplyDelayChange() {
     const platform::SystemError error = SaveChange(kDelayKey);
     const std::string value = ToDecimalText(delay);
     const std::string message =
-        JoinedText({"Color change delay: ~", delay <= kHighlightAbove ? "r~" : "g~", value});
+        std::string("Color change delay: ~") + (delay <= kHighlightAbove ? "r~" : "g~") + value;
     ConfirmChord(log, message.c_str(), error, kDelayKey, value);
 }

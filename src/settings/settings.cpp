@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "src/log/joined_text.hpp"
 #include "src/platform/decimal_text.hpp"
 #include "src/platform/platform.hpp"
 #include "src/platform/wide_text.hpp"
@@ -136,7 +135,7 @@ bool WriteDefaultSettingsFile(const std::wstring& path) {
     if (result == TextFileWrite::kFailed) {
         platform::Platform().removeFile(path.c_str());
     }
-    const std::string message = JoinedText({"Failed to create INI file: ", NarrowText(path)});
+    const std::string message = "Failed to create INI file: " + NarrowText(path);
     platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
     return false;
 }

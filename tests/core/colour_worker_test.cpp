@@ -95,7 +95,10 @@ TEST_F(ColourWorkerLoop, NoDelayAndNoHostFramesSleepsAFrameALoop) {
 // The worker thread's body: the start-up chores, then the colour cycle.
 TEST_F(ColourWorkerLoop, TheThreadWritesTheStartupLogOnceBeforeItsFirstPass) {
     TempCurrentDirectory dir;  // the log goes next to the settings file
-    cars.startup.logText = "start\n";
+    std::string log;           // as the file holds it: each line ending in CR LF
+    for (const char c : cars.startup.Compose()) {
+        log += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
     cars.enabled = true;
     cars.delayMs = 10;
     std::vector<std::string> logAtPass;
@@ -104,8 +107,7 @@ TEST_F(ColourWorkerLoop, TheThreadWritesTheStartupLogOnceBeforeItsFirstPass) {
     };
     sleepsToRun_ = 2;
     EXPECT_THROW(cars.RunWorkerThread(), EnoughSleeps);
-    EXPECT_EQ(logAtPass, (std::vector<std::string>{"start\r\n", "start\r\n"}));
-    EXPECT_TRUE(cars.startup.logText.empty()) << "kept after it was written";
+    EXPECT_EQ(logAtPass, (std::vector<std::string>{log, log}));
 }
 
 // The host's frames on a clock the test sets, 16 ms apart, and the worker on a thread of its

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "release/version.hpp"
+#include "src/log/log_file.hpp"
+#include "src/log/log_text.hpp"
 #include "src/platform/platform.hpp"
-#include "src/log/plugin_log.hpp"
-#include "src/log/startup_log.hpp"
-#include "src/log/startup_report.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -43,7 +42,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(StartupLogText, AServedStart) {
-    EXPECT_EQ(StartupLogText(ServedReport()),
+    EXPECT_EQ(ServedReport().Compose(),
               kNameLine +
                   "Ready: colour cycling is off; press Tab+R to switch it on.\n"
                   "Game version 1001: supported\n"
@@ -74,7 +73,7 @@ TEST(StartupLogText, FolderNamesAreShownAsTheSystemGivesThem) {
         ServedReport facts;
         facts.settingsPath = c.folder + L"\\ChromyxCars.ini";
         facts.logPath = c.folder + L"\\ChromyxCars.log";
-        const std::vector<std::string> lines = Lines(StartupLogText(facts));
+        const std::vector<std::string> lines = Lines(facts.Compose());
         ASSERT_GE(lines.size(), 7u);
         const std::size_t exact = c.shown.find(" (not shown");
         const std::string folder = c.shown.substr(0, exact);
@@ -207,7 +206,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
            "defaults are used, and no change can be saved until that folder is renamed or "
            "removed"}}},
     };
-    const std::vector<std::string> served = Lines(StartupLogText(ServedReport()));
+    const std::vector<std::string> served = Lines(ServedReport().Compose());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServedReport facts;
@@ -215,7 +214,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
         std::vector<std::string> expected = served;
         expected[1] = c.verdict;
         for (const auto& [index, text] : c.lines) expected[index] = text;
-        EXPECT_EQ(Lines(StartupLogText(facts)), expected);
+        EXPECT_EQ(Lines(facts.Compose()), expected);
     }
 }
 
@@ -227,7 +226,7 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
                                    {"ADD", "\"\\\xB2\t"},
                                    {"INDEX", "99999999999", ReplacedValue::Why::kTooLarge},
                                    {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
-    const std::vector<std::string> lines = Lines(StartupLogText(facts));
+    const std::vector<std::string> lines = Lines(facts.Compose());
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[6],
               "ENABLE: \"True\" is neither true nor false; its default false is in force");
@@ -252,7 +251,7 @@ TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeInForce) {
     facts.hostBuild = 3200;
     facts.callSite = injector::attach_outcome::not_tried;
     facts.settingsLoad.replaced = {{"DELAY", "soon"}};
-    const std::vector<std::string> lines = Lines(StartupLogText(facts));
+    const std::vector<std::string> lines = Lines(facts.Compose());
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[5], kWouldBe);
     EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 would be in force");
@@ -264,7 +263,7 @@ TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
     ServedReport facts;
     facts.values().delayMs = 1;
     facts.settingsLoad.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
-    const std::vector<std::string> lines = Lines(StartupLogText(facts));
+    const std::vector<std::string> lines = Lines(facts.Compose());
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
     EXPECT_EQ(lines[7], "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\".");
@@ -363,7 +362,7 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
         SCOPED_TRACE(c.name);
         ServedReport facts;
         facts.values() = c.values;
-        const std::vector<std::string> lines = Lines(StartupLogText(facts));
+        const std::vector<std::string> lines = Lines(facts.Compose());
         // Any note is followed by what to do about it, once.
         std::vector<std::string> notes = c.notes;
         if (!notes.empty()) notes.push_back(kCorrectSettings);
@@ -389,7 +388,7 @@ TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
         facts.settingsLoad.partlyRead.push_back(
             {key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
     }
-    const std::string text = StartupLogText(facts);
+    const std::string text = facts.Compose();
     for (const char c : text) {
         EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
     }

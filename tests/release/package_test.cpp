@@ -15,7 +15,6 @@
 #include "release/version.hpp"
 #include "src/platform/decimal_text.hpp"
 #include "src/keys/key_code_table.hpp"
-#include "src/log/startup_verdict.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
 #include "zip_directory.hpp"

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <string>
 
-// The plugin's log, next to the settings file: rewritten at each start with that start's
-// lines, then added to only when something fails while the game runs. A log that cannot be
-// written is given up on quietly: the plugin works on as if it had none. The log a player
-// finds is this start's, whole, or none: the previous one goes at the load, and the new one
-// appears in one step once it is written whole.
+// Writing the plugin's log (what it says: src/log/log_text.hpp), next to the settings file:
+// rewritten at each start with that start's lines, then added to only when something fails while
+// the game runs. A log that cannot be written is given up on quietly: the plugin works on as if it
+// had none. The log a player finds is this start's, whole, or none: the previous one goes at the
+// load, and the new one appears in one step once it is written whole.
 constexpr wchar_t kLogPath[] = L".\\ChromyxCars.log";
 constexpr char kLogFileName[] = "ChromyxCars.log";
 // Where this start's log goes while another program (a log viewer) holds the previous one

@@ -1,14 +1,13 @@
-#include "src/log/plugin_log.hpp"
+#include "src/log/log_file.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-#include "src/log/joined_text.hpp"
 #include "src/platform/platform.hpp"
+#include "src/platform/wide_text.hpp"
 #include "src/settings/settings.hpp"
 #include "src/settings/text_file.hpp"
-#include "src/platform/wide_text.hpp"
 
 namespace {
 
@@ -18,10 +17,11 @@ constexpr unsigned char kFirstNonAscii = 0x80;
 
 // The first line of a log written beside the held one.
 std::string BesideLine() {
-    return JoinedText({"This start's log is ", kBesideLogFileName, ", not ", kLogFileName,
-                       ": another program (a log viewer?) holds ", kLogFileName,
-                       " open, so the previous start's log could be neither removed nor replaced",
-                       ". Close that program; the next start writes ", kLogFileName, " again.\n"});
+    return std::string("This start's log is ") + kBesideLogFileName + ", not " + kLogFileName +
+           ": another program (a log viewer?) holds " + kLogFileName +
+           " open, so the previous start's log could be neither removed nor replaced. Close that "
+           "program; the next start writes " +
+           kLogFileName + " again.\n";
 }
 
 // The same folder, the other file name.
@@ -87,10 +87,10 @@ bool PluginLog::Start(const std::string& text) {
     RemoveLeftoverCopies(path_);  // of starts that ended before their log took its place
     SettleLocked();
     const std::string first = oldLog_ == OldLog::kHeld ? BesideLine() : std::string();
-    std::string whole = JoinedText({first, text, pending_});
+    std::string whole = first + text + pending_;
     pending_.clear();
     if (TextFileSize(whole) >= kLogSizeLimit) {
-        whole = JoinedText({first, text, kFullLine});
+        whole = first + text + kFullLine;
         full_ = true;
     }
     if (!IsAscii(whole)) whole.insert(0, kByteOrderMark);
@@ -120,7 +120,7 @@ bool PluginLog::writable() const {
 
 std::string PluginLog::Take(const std::string& line) {
     if (full_) return {};
-    std::string text = JoinedText({line, "\n"});
+    std::string text = line + "\n";
     // Room is kept for the line that says the log is full.
     if (size_ + TextFileSize(text) + TextFileSize(kFullLine) >= kLogSizeLimit) {
         text = kFullLine;

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "injector/attach_outcome.hpp"
-#include "src/log/plugin_log.hpp"
+#include "src/log/log_file.hpp"
 #include "src/settings/settings.hpp"
+
+// What the log says: what this start found, and the lines the player reads from it.
 
 // What this start found, from the load to the start-up log.
 struct StartupReport {
@@ -22,13 +24,19 @@ struct StartupReport {
     // The worker could not start: nothing cycles the colours in this process. Set on the
     // loader's thread, read on the host's.
     std::atomic<bool> cyclingUnavailable{false};
-    // Set at the end of start-up: the worker composes the log's lines before its first pass.
-    bool composeLog = false;
-    // The log's lines, written by the worker before its first pass; emptied once written.
-    std::string logText;
 
     // Fills the host's findings from the host event.
     void TakeHostFindings();
-    // The log's lines from these findings.
+    // The log's lines for this start, each ending in "\n": plain ASCII but for the files'
+    // names, which are UTF-8 as the system gives them; well under 4 KiB. After the version
+    // comes the verdict: whether cycling can work this session and, if not, why and what the
+    // player can do; the detail lines and notes on the settings follow.
     std::string Compose() const;
 };
+
+// The game versions the plugin works with, as the player reads them: "1001 and 1002".
+std::string ServedBuildsText();
+
+// The chord of INDEX with a function key as the player presses it ("Tab+R"; "Tab" when the
+// two are one key).
+std::string ChordText(std::int32_t indexKey, std::int32_t functionKey);

@@ -1,0 +1,383 @@
+#include "src/log/log_text.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "game/host_addresses.hpp"
+#include "plugin/host_tick_event.hpp"
+#include "release/version.hpp"
+#include "src/keys/delay_steps.hpp"
+#include "src/keys/key_names.hpp"
+#include "src/platform/decimal_text.hpp"
+#include "src/platform/wide_text.hpp"
+
+namespace {
+
+// The plugin takes part in the game this session: its build is served and its call hooked.
+// Otherwise the values read only would be in force.
+bool PluginActive(const StartupReport& report) {
+    return report.buildServed && report.callSite == injector::attach_outcome::attached;
+}
+
+// ---- The verdict: can cycling work this session, and if not, why not and what to do.
+
+constexpr char kUntouched[] = " The game was left untouched.";
+// The next step where the game's code could not be changed for no reason the plugin knows.
+constexpr char kRestart[] =
+    " Restart the game; if this line stays, another program may have changed the game's "
+    "executable.";
+
+std::string NotServedVerdict(std::int32_t hostBuild) {
+    const std::string found =
+        hostBuild == 0 ? "no known version found" : "found version " + ToDecimalText(hostBuild);
+    return "Not active in this game version: " + found + "; the plugin works with game versions " +
+           ServedBuildsText() + " only." + kUntouched +
+           " It can stay installed and does nothing here; remove it, or use a release of the "
+           "plugin made for this version.";
+}
+
+std::string NotHookedVerdict(injector::attach_outcome outcome) {
+    switch (outcome) {
+        case injector::attach_outcome::protection_refused:
+            return std::string(
+                       "Not active: the system refused to let the plugin change the game's "
+                       "code, most likely because of a security or anti-cheat tool.") +
+                   kUntouched +
+                   " Allow the game in that tool and restart the game (closing an anti-cheat "
+                   "tool instead may stop online play).";
+        case injector::attach_outcome::not_a_relative_call:
+            return std::string(
+                       "Not active: another program changed the game's code first, where the "
+                       "plugin hooks in (it found no five-byte call there).") +
+                   kUntouched +
+                   " To find it, take the other plugins out of the plugin loader's folder one "
+                   "at a time, restarting the game each time.";
+        case injector::attach_outcome::unreadable_site:
+            return std::string(
+                       "Not active: the game's code where the plugin hooks in could not be "
+                       "read.") +
+                   kUntouched + kRestart;
+        default:
+            return std::string("Not active: the plugin could not hook into the game.") +
+                   kUntouched + kRestart;
+    }
+}
+
+// Without a worker the chords still change and save the settings: only the colours stay.
+std::string NoWorkerVerdict(const SettingsValues& values) {
+    return "Cycling unavailable this session: the plugin could not start its colour worker, so "
+           "no colours change. " +
+           ChordText(values.keyIndex, values.keyToggle) +
+           " still switches cycling on or off, and " + ChordText(values.keyIndex, values.keyAdd) +
+           " and " + ChordText(values.keyIndex, values.keySub) +
+           " (while it is on) still change the delay; each change is saved for the next start. "
+           "Restart the game; if this line stays, close other programs first.";
+}
+
+std::string ReadyVerdict(const SettingsValues& values) {
+    const bool on = values.enabled;
+    if (!IsKeyCode(values.keyIndex) || !IsKeyCode(values.keyToggle)) {
+        return std::string("Ready: colour cycling is ") + (on ? "on" : "off") +
+               ", and the chord that switches it " + (on ? "off" : "on") +
+               " cannot be pressed (see the notes below).";
+    }
+    const std::string chord = ChordText(values.keyIndex, values.keyToggle);
+    if (on) return "Ready: colour cycling is on; " + chord + " switches it off.";
+    return "Ready: colour cycling is off; press " + chord + " to switch it on.";
+}
+
+std::string Verdict(const StartupReport& report) {
+    if (!report.buildServed) return NotServedVerdict(report.hostBuild);
+    if (report.callSite != injector::attach_outcome::attached) {
+        return NotHookedVerdict(report.callSite);
+    }
+    if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values);
+    std::string verdict = ReadyVerdict(report.settingsLoad.values);
+    const SettingsFileState file = report.settingsLoad.file;
+    if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder ||
+        file == SettingsFileState::kNameTooLong) {
+        verdict += " Changes are not saved for now: see the \"Settings file\" line.";
+    }
+    return verdict;
+}
+
+// ---- The detail lines.
+
+std::string GameVersionText(const StartupReport& report) {
+    if (report.hostBuild == 0) return "Game version: none recognised";
+    return "Game version " + ToDecimalText(report.hostBuild) + ": " +
+           (report.buildServed ? "supported" : "not supported");
+}
+
+std::string HookedText(const StartupReport& report) {
+    const std::string site = "call site 0x" + ToHexText(game::kTickCallSiteAddress);
+    if (report.callSite == injector::attach_outcome::attached) {
+        return "Hooked into the game: yes (" + site + ")";
+    }
+    // Not tried: the host event names no reference for this build.
+    if (report.callSite == injector::attach_outcome::not_tried) {
+        return "Hooked into the game: no, not in this game version";
+    }
+    return "Hooked into the game: no (" + site + ": " +
+           injector::attach_outcome_name(report.callSite) + ")";
+}
+
+// A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
+// half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
+std::string PathText(const std::wstring& path) {
+    std::string text = NarrowText(path);
+    if (WideText(text) == path) return text;
+    return text + " (not shown exactly: its name holds characters no text can show)";
+}
+
+std::string SettingsFileText(SettingsFileState state, const std::wstring& path) {
+    switch (state) {
+        case SettingsFileState::kFound:
+            return "found";
+        case SettingsFileState::kWrittenFresh:
+            return "not found, written fresh with the defaults";
+        case SettingsFileState::kNotWritten:
+            return "not found and could not be written: the defaults are used (README.txt, "
+                   "\"Failed to create INI file\", says what to do)";
+        case SettingsFileState::kFolder:
+            return "is a folder, not a file: the defaults are used, and no change can be saved "
+                   "until that folder is renamed or removed";
+        case SettingsFileState::kNameTooLong:
+            return "its full name is too long for Windows' settings functions (" +
+                   ToDecimalText(static_cast<std::int32_t>(path.size())) + " characters, at most " +
+                   ToDecimalText(static_cast<std::int32_t>(platform::kLongestProfileName)) +
+                   "): the defaults are used, the file is not read and no change can be saved "
+                   "(move the game to a folder with a shorter path)";
+    }
+    return "found";
+}
+
+std::string WorkerText(const StartupReport& report) {
+    if (report.cyclingUnavailable) {
+        return "not started (thread creation failed); no colours change this session";
+    }
+    // Without the hook the game's frames never reach the worker's pass.
+    if (!PluginActive(report)) {
+        return "idle, as the plugin is not active; no colours change this session";
+    }
+    return "started";
+}
+
+// ---- The notes on values: replaced, read in part, below 0.
+
+// The file's text may hold any byte: the log keeps to printable ASCII.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= ' ' && byte <= '~' && c != '"' && c != '\\') {
+            quoted += c;
+        } else {
+            quoted += "\\x" + ToHexText(byte, 2);
+        }
+    }
+    return quoted + '"';
+}
+
+std::string DefaultText(const char* key) {
+    const std::string_view name = key;
+    if (name == kEnableKey.name) return EnabledText(kDefaultSettings.enabled);
+    for (const IntSetting& setting : kIntSettings) {
+        if (name == setting.key.name) return ToDecimalText(kDefaultSettings.*setting.field);
+    }
+    return {};
+}
+
+std::string ReplacedReason(const ReplacedValue& value) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    switch (value.why) {
+        case ReplacedValue::Why::kTooLarge:
+            return " is too large (the largest is " + ToDecimalText(Limits::max()) + ")";
+        case ReplacedValue::Why::kTooSmall:
+            return " is too far below zero (the smallest is " + ToDecimalText(Limits::min()) + ")";
+        case ReplacedValue::Why::kUnusable:
+            break;
+    }
+    const bool isEnable = std::string_view(value.key) == kEnableKey.name;
+    return isEnable ? " is neither true nor false" : " is not a whole number";
+}
+
+// A delay below 0 works, but not as its number suggests.
+std::string NegativeDelayNote(const SettingsValues& values) {
+    const std::int32_t delay = values.delayMs;
+    const std::int32_t longer = AddDelayStep(delay);
+    return "Note: DELAY=" + ToDecimalText(delay) +
+           " is below 0: there is no pause between colour steps (one step per frame). " +
+           ChordText(values.keyIndex, values.keyAdd) + " counts up from it (" +
+           ToDecimalText(longer) + ", then " + ToDecimalText(AddDelayStep(longer)) +
+           ", ...), and " + ChordText(values.keyIndex, values.keySub) + " changes nothing below 0.";
+}
+
+// ---- The notes on key codes a player most likely got wrong, though the plugin uses them as
+// they are: codes no key has, and function keys that share a key.
+
+// The three function keys, with what their chord does, in the file's order.
+struct FunctionKey {
+    const SettingKey& key;
+    std::int32_t SettingsValues::*field;
+    const char* lost;   // what the player cannot do without the chord
+    const char* alone;  // what pressing INDEX alone does when it is this key too
+};
+
+const FunctionKey kFunctionKeys[] = {
+    {kAddKey, &SettingsValues::keyAdd, "the delay cannot be made longer in game",
+     "makes the delay longer while cycling is on"},
+    {kSubKey, &SettingsValues::keySub, "the delay cannot be made shorter in game",
+     "makes the delay shorter while cycling is on"},
+    {kToggleKey, &SettingsValues::keyToggle, "cycling cannot be switched on or off in game",
+     "switches cycling on or off"},
+};
+
+std::string NoKeyNote(const char* name, std::int32_t code, const std::string& effect) {
+    return std::string("Note: ") + name + "=" + ToDecimalText(code) +
+           " is no key (key codes go from " + ToDecimalText(kFirstKeyCode) + " to " +
+           ToDecimalText(kLastKeyCode) + "): " + effect + ".";
+}
+
+void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& notes) {
+    if (!IsKeyCode(values.keyIndex)) {
+        notes.push_back(NoKeyNote(kIndexKey.name, values.keyIndex, "no chord can be pressed"));
+    }
+    for (const FunctionKey& f : kFunctionKeys) {
+        const std::int32_t code = values.*f.field;
+        if (IsKeyCode(code)) continue;
+        notes.push_back(NoKeyNote(
+            f.key.name, code,
+            std::string("the chord INDEX+") + f.key.name + " cannot be pressed, so " + f.lost));
+    }
+}
+
+// "Note: <name> is the same key as <sameAs> (<key>): " and then the rest.
+std::string SameKeyNote(const char* name, const char* sameAs, std::int32_t code,
+                        const std::string& rest) {
+    return std::string("Note: ") + name + " is the same key as " + sameAs + " (" +
+           KeyNameText(code) + "): " + rest;
+}
+
+// With TOGGLE on INDEX, every chord presses TOGGLE too: what the delay chords then do.
+std::string DelayChordsAlsoToggle(const SettingsValues& values) {
+    std::string chords;
+    int count = 0;
+    for (const std::int32_t code : {values.keyAdd, values.keySub}) {
+        if (code == values.keyIndex || !IsKeyCode(code)) continue;
+        if (count > 0 && code == values.keyAdd) continue;  // ADD and SUB on one key
+        chords += (count > 0 ? " and " : "") + ChordText(values.keyIndex, code);
+        ++count;
+    }
+    if (count == 0) return {};
+    return (count > 1 ? ", and so do " : ", and so does ") + chords +
+           ": a press that switches cycling on also changes the delay, one that switches it off "
+           "changes nothing else";
+}
+
+void AddSharedKeyNotes(const SettingsValues& values, std::vector<std::string>& notes) {
+    const std::int32_t index = values.keyIndex;
+    for (const FunctionKey& f : kFunctionKeys) {
+        const std::int32_t code = values.*f.field;
+        if (code != index || !IsKeyCode(code)) continue;
+        std::string note = SameKeyNote(f.key.name, kIndexKey.name, code,
+                                       "pressing " + KeyNameText(code) + " alone " + f.alone);
+        if (&f.key == &kToggleKey) note += DelayChordsAlsoToggle(values);
+        notes.push_back(note + ".");
+    }
+    if (!IsKeyCode(index)) return;
+    // Two function keys on one key: the chord runs both actions, in the order they are checked.
+    const std::int32_t add = values.keyAdd;
+    const std::int32_t sub = values.keySub;
+    const std::int32_t toggle = values.keyToggle;
+    if (add == toggle && add != index && IsKeyCode(add)) {
+        notes.push_back(SameKeyNote(
+            kAddKey.name, kToggleKey.name, add,
+            ChordText(index, add) + " also makes the delay longer when it switches cycling on."));
+    }
+    if (sub == toggle && sub != index && IsKeyCode(sub)) {
+        notes.push_back(SameKeyNote(
+            kSubKey.name, kToggleKey.name, sub,
+            ChordText(index, sub) + " also makes the delay shorter when it switches cycling on."));
+    }
+    if (add == sub && add != index && IsKeyCode(add)) {
+        notes.push_back(SameKeyNote(kSubKey.name, kAddKey.name, add,
+                                    ChordText(index, add) +
+                                        " makes the delay longer and at once shorter again, so "
+                                        "the two cancel out."));
+    }
+}
+
+}  // namespace
+
+void StartupReport::TakeHostFindings() {
+    hostBuild = plugin::HostVersion();
+    buildServed = plugin::HostTickEvent::Serves(hostBuild);
+    callSite = plugin::hostTickEvent().HookOutcome();
+}
+
+std::string StartupReport::Compose() const {
+    const SettingsValues& values = settingsLoad.values;
+    const bool active = PluginActive(*this);
+    const std::wstring settingsFile = settingsPath.empty() ? kSettingsPath : settingsPath;
+    std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
+    text += Verdict(*this) + "\n";
+    text += GameVersionText(*this) + "\n";
+    text += HookedText(*this) + "\n";
+    text += "Settings file " + PathText(settingsFile) + ": " +
+            SettingsFileText(settingsLoad.file, settingsFile) + "\n";
+    // Not active: nothing read is used this session.
+    text += active ? "Values in force: " : "Values that would be in force: ";
+    text += std::string(kEnableKey.name) + "=" + EnabledText(values.enabled);
+    for (const IntSetting& setting : kIntSettings) {
+        text += std::string(" ") + setting.key.name + "=" + ToDecimalText(values.*setting.field);
+    }
+    text += "\n";
+
+    const char* const inForce = active ? "is in force" : "would be in force";
+    std::vector<std::string> notes;
+    for (const ReplacedValue& value : settingsLoad.replaced) {
+        notes.push_back(std::string(value.key) + ": " + Quoted(value.found) +
+                        ReplacedReason(value) + "; its default " + DefaultText(value.key) + " " +
+                        inForce);
+    }
+    for (const PartlyReadValue& value : settingsLoad.partlyRead) {
+        notes.push_back(std::string("Note: ") + value.key + " " + Quoted(value.found) +
+                        " was read as " + ToDecimalText(value.value) + ", ignoring " +
+                        Quoted(value.found.substr(value.readLength)) + ".");
+    }
+    if (values.delayMs < 0) notes.push_back(NegativeDelayNote(values));
+    AddKeyCodeNotes(values, notes);
+    AddSharedKeyNotes(values, notes);
+    for (const std::string& note : notes) text += note + "\n";
+    // What to do about any of them, once.
+    if (!notes.empty()) {
+        text +=
+            "To change a setting named above, edit ChromyxCars.ini while the game is closed; "
+            "README.txt lists the key codes.\n";
+    }
+
+    text += "Colour worker: " + WorkerText(*this) + "\n";
+    text += "This log: " + PathText(logPath.empty() ? kLogPath : logPath) + "\n";
+    return text;
+}
+
+// The builds the host event hooks, from its own list.
+std::string ServedBuildsText() {
+    constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
+    std::string text;
+    std::size_t named = 0;
+    for (const std::int64_t build : kBuilds) {
+        if (named > 0) text += named + 1 == kBuilds.size() ? " and " : ", ";
+        text += ToDecimalText(static_cast<std::int32_t>(build));
+        ++named;
+    }
+    return text;
+}
+
+std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
+    if (indexKey == functionKey) return KeyNameText(indexKey);
+    return KeyNameText(indexKey) + "+" + KeyNameText(functionKey);
+}
