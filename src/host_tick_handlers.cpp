@@ -9,12 +9,6 @@
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/colours/counter_read.hpp"
-#include "src/keys/key_controls.hpp"
-
-namespace {
-// The frame handler's own copy of the chords' code (see ReadKeyChords).
-struct FrameHandlerCode {};
-}  // namespace
 
 void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
@@ -26,7 +20,7 @@ void RegisterHostTickHandlers(ChromyxCars& cars) {
             // capture again after the chords.
             ChromyxCars& plugin = cars;
             // A message that could not be built is lost; the frame goes on.
-            injector::contained([&plugin] { plugin.ReadKeyChords<FrameHandlerCode>(); });
+            injector::contained([&plugin] { plugin.HandleKeys(); });
             plugin.worker.ServeHostFrame(static_cast<std::uint32_t>(ReadCounter()));
         };
         event.AddHandler(event.after, frameHandler);

@@ -9,7 +9,6 @@
 
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"

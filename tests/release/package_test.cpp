@@ -14,7 +14,7 @@
 #include "plugin/host_tick_event.hpp"
 #include "release/version.hpp"
 #include "src/platform/decimal_text.hpp"
-#include "src/keys/key_code_table.hpp"
+#include "src/keys/key_names.hpp"
 #include "src/log/startup_verdict.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
