@@ -156,7 +156,8 @@ std::string KeyCodeTableText() {
         for (std::size_t column = 0; column < kColumns; ++column) {
             const std::size_t index = column * rows + row;
             if (index >= count) break;
-            const KeyName& key = kKeyNames[index];
+            const KeyName& key =
+                *std::next(std::begin(kKeyNames), static_cast<std::ptrdiff_t>(index));
             line += " " + Padded(ToDecimalText(key.code), kCodeWidth, true) + " " +
                     Padded(key.name, kNameWidth, false);
         }
