@@ -44,7 +44,8 @@ TEST(MainThreadPass, PassRunsOnTheServingThreadAndReturnsWhenDone) {
     ASSERT_TRUE(pass.served());
     HostFrames frames(pass);
     for (int colour : {127, 128, 129}) {
-        pass.RunPassesAt(0, static_cast<std::uint8_t>(colour), kOn, MainThreadPass::kNoRun);
+        pass.RunPassesAt(SteadyNowNanos(), static_cast<std::uint8_t>(colour), kOn,
+                         MainThreadPass::kNoRun);
         // Done means done: the bytes are there as soon as RunPass returns.
         EXPECT_EQ(host.colour(2, 3), colour);
     }
@@ -74,7 +75,7 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
     int notDoneOnReturn = 0;
     for (int i = 0; i < kRequests; ++i) {
         const auto colour = static_cast<std::uint8_t>(127 + i % 102);
-        pass.RunPassesAt(0, colour, kOn, MainThreadPass::kNoRun);
+        pass.RunPassesAt(SteadyNowNanos(), colour, kOn, MainThreadPass::kNoRun);
         if (host.colour(0, 0) != colour) ++notDoneOnReturn;
     }
     stop = true;
@@ -125,7 +126,8 @@ TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {
     ReentrantHost host(pass);
     HostFrames frames(pass);
     for (int colour : {127, 128, 129, 130}) {
-        pass.RunPassesAt(0, static_cast<std::uint8_t>(colour), kOn, MainThreadPass::kNoRun);
+        pass.RunPassesAt(SteadyNowNanos(), static_cast<std::uint8_t>(colour), kOn,
+                         MainThreadPass::kNoRun);
         EXPECT_EQ(host.colour(), colour) << "RunPass returned before its pass";
     }
     EXPECT_EQ(host.lookups(), 4);  // one per request, however often the host re-entered
@@ -156,7 +158,7 @@ TEST(MainThreadPass, APassSwitchedOffByItsFrameRunsNothing) {
     HostFrames frames(pass);
     const std::atomic<bool> off{false};
     const MainThreadPass::Served served =
-        pass.RunPassesAt(0, 127, {&off, &kDelay}, MainThreadPass::kNoRun);
+        pass.RunPassesAt(SteadyNowNanos(), 127, {&off, &kDelay}, MainThreadPass::kNoRun);
     EXPECT_EQ(served.ran, 0u);
     EXPECT_EQ(host.lookups, 0);
     EXPECT_EQ(host.colour(0, 0), 0);
@@ -175,7 +177,9 @@ TEST(MainThreadPass, ARunOfPassesGoesOnUntilTheDelayOrTheSwitchChanges) {
         std::atomic<std::int32_t> delay{0};
         HostFrames frames(pass);
         MainThreadPass::Served served{};
-        std::thread worker([&] { served = pass.RunPassesAt(0, 227, {&enabled, &delay}, 0); });
+        std::thread worker([&] {
+            served = pass.RunPassesAt(SteadyNowNanos(), 227, {&enabled, &delay}, 0);
+        });
         while (host.lookups < 5) std::this_thread::yield();
         if (switchOff) {
             enabled = false;

@@ -13,11 +13,34 @@ export WINEDEBUG=-all
 work=$(mktemp -d /tmp/chromyx_real_save.XXXXXX)
 closed=""
 trap '[ -n "$closed" ] && chattr -i "$closed"; rm -rf "$work"' EXIT
-failures=0
-skipped=""
+# Each section ends with one line: passed, FAILED (with what went wrong), or skipped, where
+# the machine cannot make the case (and why). The entry fails when any section that ran failed,
+# and reads as skipped only when none could run.
+passed=0
+failed=0
+skipped=0
+section=""
+section_faults=0
+begin() {
+    section="$1"
+    section_faults=0
+}
 fail() {
     echo "FAIL: $*"
-    failures=$((failures + 1))
+    section_faults=$((section_faults + 1))
+}
+end() {
+    if [ "$section_faults" -eq 0 ]; then
+        echo "passed: $section"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $section"
+        failed=$((failed + 1))
+    fi
+}
+skip() {
+    echo "skipped: $section: $*"
+    skipped=$((skipped + 1))
 }
 
 ini='[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n[KEYCODES]\r\nTOGGLE=82\r\n'
@@ -35,6 +58,7 @@ saved() { grep -q '^help 3 main 0 0 0 Chromyx Cars: ~g~ENABLED$' "$1.report"; }
 no_copies() { ! ls -a "$1" | grep -q '^ChromyxCars\.ini\..*tmp$'; }
 
 # 1. 16,000 sections (about 850 KB): the file afterwards is whole, with the change.
+begin "16,000 sections"
 big="$work/big"
 mkdir "$big"
 {
@@ -47,10 +71,12 @@ saved "$big" || fail "16,000 sections: not saved: $(grep '^help' "$big.report")"
 sed 's/^ENABLE=false\r$/ENABLE=true\r/' "$work/big.ini" | cmp -s - "$big/ChromyxCars.ini" ||
     fail "16,000 sections: the file is not the old one with ENABLE=true"
 no_copies "$big" || fail "16,000 sections: a copy was left: $(ls "$big")"
+end
 
 # 2. Two hosts in one folder, 30 chords each in the same frames, both starting their frames
 # once the folder has go.flag: each save is whole or says it was not saved, and most of them
 # save.
+begin "two hosts in one folder"
 pair="$work/pair"
 mkdir "$pair"
 printf "$ini" >"$pair/ChromyxCars.ini"
@@ -77,9 +103,11 @@ whole=$(tr -d '\r' <"$pair/ChromyxCars.ini" | grep -cxE '\[CHROMYX\]|ENABLE=(tru
     fail "two hosts: the file is not whole: $(tr '\r\n' '  ' <"$pair/ChromyxCars.ini")"
 echo "two hosts: $notsaved of $chords chords not saved"
 no_copies "$pair" || fail "two hosts: a copy was left: $(ls "$pair")"
+end
 
 # 3. A folder path of 242 characters as Windows names it: the settings file's full name fits
 # the ordinary limit of 260, a name 4 characters longer does not.
+begin "a folder path of 242 characters"
 long="$work"
 while [ $((${#long} + 2 + 10 + 2)) -le 242 ]; do long="$long/xxxxxxxxx"; done
 long="$long/$(printf 'y%.0s' $(seq 1 $((242 - 2 - ${#long} - 1))))"
@@ -90,27 +118,31 @@ run_host "$long"
 saved "$long" || fail "long path: not saved: $(grep '^help' "$long.report")"
 [ "$(tr -d '\r' <"$long/ChromyxCars.ini" | grep -c '^ENABLE=true$')" -eq 1 ] || fail "long path: ENABLE=true not in the file"
 no_copies "$long" || fail "long path: a copy was left: $(ls "$long")"
+end
 
 # 4. A folder closed to new files, the settings file in it still writable.
+begin "a folder closed to new files"
 shut="$work/shut"
 mkdir "$shut"
 printf "$ini" >"$shut/ChromyxCars.ini"
 if chattr +i "$shut" 2>/dev/null; then
     closed="$shut"
     if touch "$shut/probe" 2>/dev/null; then
-        skipped="$skipped; chattr +i does not close the folder here"
+        skip "chattr +i does not close the folder here"
     else
         run_host "$shut"
         saved "$shut" || fail "closed folder: not saved: $(grep '^help' "$shut.report")"
         printf "$ini_on" | cmp -s - "$shut/ChromyxCars.ini" || fail "closed folder: the file is not the old one with ENABLE=true"
+        end
     fi
     chattr -i "$shut"
     closed=""
 else
-    skipped="$skipped; chattr +i is not available on this filesystem"
+    skip "chattr +i is not available on this filesystem"
 fi
 
 # 5. Another program holds the file open, sharing reading and writing, while the chord acts.
+begin "the file held open sharing writing"
 held="$work/held"
 mkdir "$held"
 printf "$ini" >"$held/ChromyxCars.ini"
@@ -119,8 +151,10 @@ grep -q '^ini_hold 0 held' "$held.report" || fail "held file: the host did not h
 saved "$held" || fail "held file: not saved: $(grep '^help' "$held.report")"
 printf "$ini_on" | cmp -s - "$held/ChromyxCars.ini" || fail "held file: the file is not the old one with ENABLE=true"
 no_copies "$held" || fail "held file: a copy was left: $(ls "$held")"
+end
 
 # 6. The settings file is a symbolic link to a file in another folder.
+begin "a symbolic link"
 linked="$work/linked"
 elsewhere="$work/elsewhere"
 mkdir "$linked" "$elsewhere"
@@ -131,16 +165,11 @@ if ln -s "$elsewhere/target.ini" "$linked/ChromyxCars.ini" 2>/dev/null; then
     [ -L "$linked/ChromyxCars.ini" ] || fail "link: ChromyxCars.ini is no longer a link"
     printf "$ini_on" | cmp -s - "$elsewhere/target.ini" || fail "link: the linked file is not the old one with ENABLE=true"
     no_copies "$linked" && ! ls "$elsewhere" | grep -q 'tmp$' || fail "link: a copy was left: $(ls "$linked" "$elsewhere")"
+    end
 else
-    skipped="$skipped; no symbolic links here"
+    skip "no symbolic links here"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-if [ -n "$skipped" ]; then
-    echo "SKIPPED in part${skipped}"
-    exit 77
-fi
-echo "passed: every save reached its file, none left a copy"
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ] || exit 1
+[ "$passed" -gt 0 ] || exit 77
