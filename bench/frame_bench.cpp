@@ -446,6 +446,8 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         {"heap allocations per frame inside the plugin", counts.allocations, 0},
         {"file calls per frame inside the plugin", counts.fileCalls, 0},
     };
+    // A figure only: no budget.
+    std::printf("instructions per frame inside the plugin's image: %g\n", counts.inPluginImage);
     int failed = 0;
     for (const Check& check : checks) {
         const bool ok = check.value <= check.most;
@@ -453,8 +455,6 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
                     check.most);
         failed += ok ? 0 : 1;
     }
-    // A figure only: no budget.
-    std::printf("instructions per frame inside the plugin's image: %g\n", counts.inPluginImage);
     return failed == 0 ? 0 : 1;
 }
 
