@@ -23,7 +23,8 @@ bool KeyDown(std::int32_t virtualKey) {
     return platform::Platform().getKeyState(virtualKey) < 0;
 }
 
-// The two values a chord changes, each with its write-back and whether it is still due.
+// The two values a chord changes, each with its write-back and whether it is still due; only
+// this file's kEnableKey and kDelayKey come here.
 bool IsEnable(const SettingKey& key) {
     return &key == &kEnableKey;
 }
