@@ -441,13 +441,14 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         double value;
         double most;
     };
+    // A figure, not a promise: the frame's promises are its key reads, no allocation, no I/O.
+    std::printf("info: instructions per frame inside the plugin's image %g\n",
+                counts.inPluginImage);
     const Check checks[] = {
         {"GetKeyState calls per frame, nothing pressed", counts.keyCalls, kKeyCallBudget},
         {"heap allocations per frame inside the plugin", counts.allocations, 0},
         {"file calls per frame inside the plugin", counts.fileCalls, 0},
     };
-    // A figure only: no budget.
-    std::printf("instructions per frame inside the plugin's image: %g\n", counts.inPluginImage);
     int failed = 0;
     for (const Check& check : checks) {
         const bool ok = check.value <= check.most;

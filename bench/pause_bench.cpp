@@ -6,7 +6,7 @@
 #include "bench/stopwatch.hpp"
 #include "src/colours/pass_schedule.hpp"
 #include "src/colours/pause.hpp"
-#include "src/colours/performance_counter.hpp"
+#include "src/colours/clock.hpp"
 
 namespace bench {
 namespace {

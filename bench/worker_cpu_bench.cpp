@@ -176,9 +176,8 @@ void RunWorkerCpuBench(const BenchHost& host, const ThreadRef& worker, const Thr
     }
     const Window fast = MeasureWindow(host, worker, main, floor);
 
-    // This machine: off 1.8x, on at 250 ms 1.7x (each pass's clock reads and the schedule on
-    // top of the wake), on at 0 ms 0.03x (the host runs the passes on; the worker looks once a
-    // second).
+    // This machine: off 1.1x, on at 250 ms 1.3x, on at 0 ms 1.2x (a request and a wake a
+    // pass, and at 0 ms a pass a frame).
     Report(results, "cycling off", off, 2.5, "2.5");
     Report(results, "on, delayMs 250", slow, 2.5, "2.5");
     Report(results, "on, delayMs 0", fast, 2.5, "2.5");

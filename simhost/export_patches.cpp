@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "simhost/clock.hpp"
 #include "simhost/host_space.hpp"
 #include "simhost/host_state.hpp"
 #include "simhost/report.hpp"
@@ -58,7 +59,21 @@ bool Divert(const char* module, const char* name, const void* replacement) {
     return true;
 }
 
+// An endless wait of a thread other than the host's: the plugin's worker, once it has asked
+// for its next pass.
+DWORD WINAPI RecordedWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    if (milliseconds == INFINITE && GetCurrentThreadId() != State().mainThread) {
+        TheReport().Line("wait %lld", static_cast<long long>(NowMicros()));
+    }
+    return WaitForSingleObjectEx(handle, milliseconds, FALSE);
+}
+
 }  // namespace
+
+bool RecordWorkerWaits() {
+    return Divert("kernel32.dll", "WaitForSingleObject",
+                  reinterpret_cast<const void*>(&RecordedWaitForSingleObject));
+}
 
 std::string FailThreadCreation() {
     // The runtime's threads start through msvcrt's _beginthreadex (cdecl): make it return 0.

@@ -21,4 +21,7 @@ std::string FailFullPaths();
 // at once: the host runs unattended.
 bool CaptureMessageBoxes();
 
+// WaitForSingleObject records when another thread than the host's begins an endless wait.
+bool RecordWorkerWaits();
+
 }  // namespace simhost

@@ -282,6 +282,7 @@ void SetUp(const Options& options, const HostSpace& space, Host& host) {
                      static_cast<int>(options.build), State().mainThread.load(),
                      space.absolutesUsable() ? "yes" : "no", GetACP());
     if (!CaptureMessageBoxes()) TheReport().Line("msgbox_capture missing");
+    if (options.frameTimes && !RecordWorkerWaits()) TheReport().Line("wait_record missing");
     if (options.failThreadCreation) {
         const std::string name = FailThreadCreation();
         TheReport().Line("forced_failure %s", name.empty() ? "missing" : name.c_str());

@@ -92,8 +92,12 @@ const std::vector<OptionSpec>& OptionTable() {
         // moves the schedule on (no burst of frames to catch up).
         {"--steady-frames", nullptr, "frames start interval-ms apart on a fixed schedule",
          Switch<&Options::steadyFrames>},
-        // What a test judges the worker's pace by: the host's own clock at each frame.
-        {"--frame-times", nullptr, "record when each frame's hooked call began and ended",
+        // What a test judges the worker's pace by: the host's own clock at each frame, and
+        // when the worker had asked for its next pass (it then waits for the frame that runs
+        // it).
+        {"--frame-times", nullptr,
+         "record when each frame's hooked call began and ended, and when another thread began "
+         "an endless wait",
          Switch<&Options::frameTimes>},
         {"--stall-at", "F:MS", "frame F takes MS ms longer, as a loading screen would (repeatable)",
          Append<Stall, &Options::stalls, ParseStall>},

@@ -19,6 +19,9 @@
 //   frame FRAME CALL_US END_US               (--frame-times: that frame's hooked call began at
 //                                            CALL_US and returned at END_US; after its colour
 //                                            lines)
+//   wait T_US                                (--frame-times: a thread other than the host's
+//                                            began an endless wait at T_US: the worker, once
+//                                            it had asked for its next pass)
 //   freed_write FRAME SLOT                   (a free slot's record was written)
 //   decoy_write FRAME SLOT
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)

@@ -1,6 +1,7 @@
 #include "src/chromyx_cars.hpp"
 
 #include <string>
+#include <thread>
 
 #include "injector/contained.hpp"
 #include "src/host_tick_handlers.hpp"
@@ -31,24 +32,37 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
     contained([this] { LoadSettings(); });
     contained([this] { RegisterHostTickHandlers(*this); });
     contained([this] { startup.TakeHostFindings(); });
-    // The worker composes the log and writes it before its first pass: the findings stand
-    // once the load is done, the file's creation costs more than the rest of the start-up, and
-    // the loader's thread need not wait for either.
+    // The worker's thread does the start-up chores before its first pass: the findings stand
+    // once the load is done, the log file's creation costs more than the rest of the start-up,
+    // and the loader's thread need not wait for either.
     startup.composeLog = true;
     const bool started = contained(
         [this] {
-            ColourWorker::Start(*this);
+            std::thread([this] { RunWorkerThread(); }).detach();
             return true;
         },
         false);
     if (!started) {
         startup.cyclingUnavailable = true;
-        contained([this] {
-            RemoveSaveLeftovers(startup.settingsPath);
-            startup.logPath = log.Settle();
-            static_cast<void>(log.Start(startup.Compose()));
-        });
+        contained([this] { DoStartupChores(); });
     }
+}
+
+void ChromyxCars::RunWorkerThread() {
+    // No log this session: the colours cycle all the same.
+    injector::contained([this] { DoStartupChores(); });
+    worker.Run(*this);
+}
+
+void ChromyxCars::DoStartupChores() {
+    RemoveSaveLeftovers(startup.settingsPath);
+    if (startup.composeLog) {
+        startup.logPath = log.Settle();  // the log's own name, or the one beside a held log
+        startup.logText = startup.Compose();
+    }
+    if (startup.logText.empty()) return;
+    static_cast<void>(log.Start(startup.logText));  // no log: the plugin works on without it
+    std::string().swap(startup.logText);            // written once; the text is not needed again
 }
 
 void ChromyxCars::LoadSettings() {

@@ -20,7 +20,8 @@ class ChromyxCars {
     explicit ChromyxCars(ColourWorker::Seams& workerSeams);
     // Only the fields' initial values: nothing loaded, hooked or started (tests, benchmarks).
     struct NotStarted {};
-    explicit ChromyxCars(NotStarted) {}
+    explicit ChromyxCars(NotStarted, ColourWorker::Seams& workerSeams = ColourWorker::HostSeams())
+        : worker(workerSeams) {}
 
     ChromyxCars(const ChromyxCars&) = delete;
     ChromyxCars& operator=(const ChromyxCars&) = delete;
@@ -28,8 +29,11 @@ class ChromyxCars {
     ~ChromyxCars() = default;
 
     void LoadSettings();
-    // The worker's body; never returns.
-    [[noreturn]] void RunColourCycle() { worker.Run(*this); }
+    // The worker thread's body: the start-up chores, then the colour cycle for ever.
+    [[noreturn]] void RunWorkerThread();
+    // Start-up work off the loader's thread: removes the save copies that ended games left,
+    // then writes the start-up log.
+    void DoStartupChores();
     // Host's main thread, once per frame: the key chords, and what a chord does once it acts
     // (src/keys/key_controls.cpp).
     void HandleKeys();

@@ -8,7 +8,7 @@
 #include "injector/contained.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/colours/counter_read.hpp"
+#include "src/colours/clock.hpp"
 
 void RegisterHostTickHandlers(ChromyxCars& cars) {
     auto& event = plugin::hostTickEvent();
@@ -21,7 +21,7 @@ void RegisterHostTickHandlers(ChromyxCars& cars) {
             ChromyxCars& plugin = cars;
             // A message that could not be built is lost; the frame goes on.
             injector::contained([&plugin] { plugin.HandleKeys(); });
-            plugin.worker.ServeHostFrame(static_cast<std::uint32_t>(ReadCounter()));
+            plugin.worker.ServeHostFrame(SteadyNowNanos());
         };
         event.AddHandler(event.after, frameHandler);
     }

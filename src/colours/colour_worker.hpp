@@ -6,12 +6,11 @@
 
 class ChromyxCars;
 
-// The colour worker: a thread of its own that, for as long as the process lives, recolours
+// The colour cycle: on a thread of its own, for as long as the process lives, it recolours
 // every live vehicle once a pass while cycling is on, moves the colour number on and pauses the
-// plugin's delay. Made of: its loop (colour_worker.cpp); its schedule (src/colours/pass_schedule.hpp)
-// and pause (src/colours/pause.hpp); the hand-off that runs each pass on the host's thread
-// (src/colours/main_thread_pass.hpp); the pass itself (src/colours/colour_pass.hpp). Before its first pass it
-// writes the start-up log, so that the loader's thread never waits for the file.
+// plugin's delay. Made of: its loop (colour_worker.cpp); its schedule (pass_schedule.hpp) and
+// pause (pause.hpp) on the plugin's clock (clock.hpp); the hand-off that runs each pass on the
+// host's thread (main_thread_pass.hpp); the pass itself (colour_pass.hpp).
 class ColourWorker {
   public:
     // What the loop reaches beyond itself: a pass without host frames, the clock and the sleep.
@@ -32,7 +31,7 @@ class ColourWorker {
         virtual void RunPassWithoutHostFrames(std::uint8_t colour);
         // Whether the host's frames run the passes where they reach us: the product's do.
         virtual bool PassesOnHostFrames() { return true; }
-        // The monotonic clock in nanoseconds: the steady clock.
+        // The clock in nanoseconds: SteadyNowNanos.
         virtual std::int64_t Now();
         // Sleeps whole milliseconds: the platform's sleep.
         virtual void SleepMs(std::uint32_t milliseconds);
@@ -42,17 +41,14 @@ class ColourWorker {
 
     explicit ColourWorker(Seams& seams = HostSeams()) : seams_(seams) {}
 
-    // Starts the thread that runs cars.RunColourCycle() and lets it go. Throws the standard
-    // library's system error when the thread cannot be created.
-    static void Start(ChromyxCars& cars);
-    // The thread's body: the start-up log, then passes for ever.
+    // Passes for ever, on the worker's thread.
     [[noreturn]] void Run(ChromyxCars& cars);
 
     // Set before the worker starts: only a host whose frames reach us can serve a pass.
     void SetHostFramesServed(bool served) { handOff_.SetServed(served); }
-    // Host's main thread, once per frame, with its stamp (the counter's low 32 bits): keeps
-    // the stamp, then runs the pass if one is due.
-    void ServeHostFrame(std::uint32_t stamp) { handOff_.Serve(stamp); }
+    // Host's main thread, once per frame, with the frame's one reading of SteadyNowNanos():
+    // runs the pass if one is due.
+    void ServeHostFrame(std::int64_t nowNanos) { handOff_.Serve(nowNanos); }
 
   private:
     MainThreadPass handOff_;

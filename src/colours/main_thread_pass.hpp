@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "src/colours/frame_stamps.hpp"
-
 // An auto-reset event: the worker sleeps on it, the host's thread only signals it. The worker
 // makes it at its first use, not the plugin's load: the loader's thread has no need to wait for
 // the system to make it.
@@ -21,8 +19,6 @@ class WakeEvent {
     // Host side, only for a request the worker made once the event was ready.
     void signal();
     void wait();
-    // False when `milliseconds` passed first.
-    bool wait(std::uint32_t milliseconds);
 
   private:
     void* handle_ = nullptr;
@@ -30,18 +26,14 @@ class WakeEvent {
 };
 
 // Hands the colour pass from the worker to the host's main thread, which owns the vehicle pool
-// and can free a record at any moment. The worker asks for a pass due at a time and sleeps; the
-// host's first frame stamped at or after that time performs it, then wakes the worker. So the
-// host's own frames time each pass, however late the worker itself wakes.
+// and can free a record at any moment. One request at a time: the worker publishes the pass's
+// due time and colour, then sleeps; the first host frame whose clock reading is at or after the
+// due time runs the pass, records when it ran, and wakes the worker. The worker publishes each
+// request as soon as the pass before is back, long before it is due, so how late a busy machine
+// wakes it plays no part.
 //
-// Where the pause is shorter than half a frame, each pass is due in the frame after the one
-// before, and a worker that a busy machine wakes a frame late would miss it: there the host
-// runs the passes on (a run), each due the delay after the frame before's stamp, for as long
-// as cycling stays on and the delay stays; then it wakes the worker, which learns how many
-// passes ran. The worker looks once a second whether frames got faster than twice the delay,
-// and then takes the run back.
-//
-// The host's side never waits, locks or allocates: each frame is a stamp and a load or two.
+// The host's side never waits, locks or allocates: a frame is a few loads and stores.
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the host's frame takes no lock");
 class MainThreadPass {
   public:
     // Set before the worker starts: only a host whose frames reach us can serve a request.
@@ -49,62 +41,46 @@ class MainThreadPass {
     // Worker side.
     [[nodiscard]] bool served() { return served_ && wake_.Ready(); }
 
-    // What cycling reads at each pass: the switch, and the delay that a run of passes keeps.
-    struct Switches {
-        const std::atomic<bool>* enabled;
-        const std::atomic<std::int32_t>* delayMs;
-    };
     struct Served {
-        std::uint32_t ran;  // passes that recoloured: one, or a run's; 0 when switched off
-        std::int64_t at;    // the last pass's frame stamp, nanoseconds on the steady clock
+        bool ran;         // recoloured: cycling was still on in that frame
+        std::int64_t at;  // that frame's clock reading
+        // The host's frame period: its gap between the two frames before that one (so a
+        // hitch of that frame itself shows as lateness, not as a slower host); 0: not known yet.
+        std::int64_t gap;
     };
-    // Worker side: returns once the host's first frame stamped at or after `due` (nanoseconds
-    // on the steady clock, at most MostAheadNanos() from now) has run the pass with `colour`,
-    // if cycling was still on then; with `runDelayMs` of 0 or more, once the run of passes
-    // that follows, each `runDelayMs` after the frame before, has ended.
-    Served RunPassesAt(std::int64_t due, std::uint8_t colour, Switches switches,
-                       std::int32_t runDelayMs);
-    // How far ahead of its due time a pass may be asked for: a stamp tells a due time ahead
-    // from one passed within half a round of its 32 bits; this is a quarter.
-    static std::int64_t MostAheadNanos() { return TicksToNanos(kQuarterRound); }
-    static constexpr std::int32_t kNoRun = -1;
-    // Worker side: the host's frame period in nanoseconds; 0 until two frames were stamped.
-    [[nodiscard]] std::int64_t framePeriod() const { return frames_.PeriodNanos(); }
+    // Worker side: returns once the host's first frame at or after `due` (nanoseconds on
+    // SteadyNowNanos' clock) has run the pass with `colour`, if `enabled` still held then.
+    Served RunPassAt(std::int64_t due, std::uint8_t colour, const std::atomic<bool>& enabled);
 
-    // Host's main thread, once per frame, here in line: the frame's stamp (the counter's low 32
-    // bits, read by the caller) and a few stores and loads.
-    void Serve(std::uint32_t stamp) {
-        frames_.Stamp(stamp);
-        if (state_.load(std::memory_order_acquire) == kAsked && IsDue(stamp)) {
-            ServeRequest(stamp);
+    // Host's main thread, once per frame, with the frame's one reading of the clock.
+    void Serve(std::int64_t now) {
+        const std::int64_t last = lastFrame_.load(std::memory_order_relaxed);
+        const std::int64_t gapBefore = gap_.load(std::memory_order_relaxed);
+        lastFrame_.store(now, std::memory_order_relaxed);
+        gap_.store(last == kNoFrame ? 0 : now - last, std::memory_order_relaxed);
+        if (state_.load(std::memory_order_acquire) == kAsked &&
+            now >= due_.load(std::memory_order_relaxed)) {
+            ServeRequest(now, gapBefore);
         }
     }
-    // The same, reading the counter itself.
-    void Serve() { Serve(static_cast<std::uint32_t>(CounterTicks())); }
 
   private:
     enum State : int { kIdle, kAsked, kRunning };
-    static constexpr std::uint32_t kQuarterRound = 1U << 30;
-    static constexpr std::uint32_t kRunCheckMs = 1000;
+    static constexpr std::int64_t kNoFrame = INT64_MIN;
 
-    bool IsDue(std::uint32_t stamp) const {
-        return static_cast<std::int32_t>(stamp - due_.load(std::memory_order_relaxed)) >= 0;
-    }
-    void ServeRequest(std::uint32_t stamp);
+    void ServeRequest(std::int64_t now, std::int64_t gapBefore);
 
-    // The request: while kAsked, a pass due at the tick whose low 32 bits are due_, with
-    // colour_ and the switches, published by the store of state_; runTicks_ is the run's
-    // delay, or kNoRun.
+    // The request: while kAsked, a pass due at due_ with colour_, published by the store of
+    // state_.
     std::atomic<int> state_{kIdle};
-    std::atomic<std::uint32_t> due_{0};
+    std::atomic<std::int64_t> due_{0};
     std::uint8_t colour_ = 0;
-    Switches switches_{};
-    std::int32_t runDelayMs_ = kNoRun;
-    std::uint32_t runTicks_ = 0;
+    const std::atomic<bool>* enabled_ = nullptr;
     // The answer, published by the wake.
-    std::uint32_t ran_ = 0;
-    std::uint32_t servedAt_ = 0;
-    FrameStamps frames_;
+    Served answer_{};
+    // The host's last frame, and the gap that ended there.
+    std::atomic<std::int64_t> lastFrame_{kNoFrame};
+    std::atomic<std::int64_t> gap_{0};
     bool served_ = false;
     WakeEvent wake_;
 };

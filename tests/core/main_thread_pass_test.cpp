@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_host.hpp"
-#include "src/colours/performance_counter.hpp"
+#include "src/colours/clock.hpp"
 
 namespace {
 
-const std::atomic<bool> kEnabled{true};
-const std::atomic<std::int32_t> kDelay{250};
-const MainThreadPass::Switches kOn{&kEnabled, &kDelay};
+constexpr std::int64_t kMs = 1000000;
+const std::atomic<bool> kOn{true};
 
 // Plays the host's main thread: one Serve per frame until told to stop.
 class HostFrames {
@@ -20,7 +22,7 @@ class HostFrames {
         : thread_([this, &pass] {
               threadId = ::GetCurrentThreadId();
               while (!stop_) {
-                  pass.Serve();
+                  pass.Serve(SteadyNowNanos());
                   ++frames;
                   ::Sleep(1);
               }
@@ -44,8 +46,7 @@ TEST(MainThreadPass, PassRunsOnTheServingThreadAndReturnsWhenDone) {
     ASSERT_TRUE(pass.served());
     HostFrames frames(pass);
     for (int colour : {127, 128, 129}) {
-        pass.RunPassesAt(SteadyNowNanos(), static_cast<std::uint8_t>(colour), kOn,
-                         MainThreadPass::kNoRun);
+        pass.RunPassAt(0, static_cast<std::uint8_t>(colour), kOn);
         // Done means done: the bytes are there as soon as RunPass returns.
         EXPECT_EQ(host.colour(2, 3), colour);
     }
@@ -66,7 +67,7 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
     std::atomic<bool> stop{false};
     auto serve = [&] {
         while (!stop) {
-            pass.Serve();
+            pass.Serve(SteadyNowNanos());
             std::this_thread::yield();
         }
     };
@@ -75,7 +76,7 @@ TEST(MainThreadPass, TwoServingThreadsRunEachRequestOnce) {
     int notDoneOnReturn = 0;
     for (int i = 0; i < kRequests; ++i) {
         const auto colour = static_cast<std::uint8_t>(127 + i % 102);
-        pass.RunPassesAt(SteadyNowNanos(), colour, kOn, MainThreadPass::kNoRun);
+        pass.RunPassAt(0, colour, kOn);
         if (host.colour(0, 0) != colour) ++notDoneOnReturn;
     }
     stop = true;
@@ -107,7 +108,7 @@ class ReentrantHost {
         // One level deep: a serve that ran the pass again would otherwise recurse for ever.
         if (!self.nested_) {
             self.nested_ = true;
-            self.pass_.Serve();
+            self.pass_.Serve(SteadyNowNanos());
             self.nested_ = false;
         }
         return 1;
@@ -126,8 +127,7 @@ TEST(MainThreadPass, ReentrantServeRunsNothingTwice) {
     ReentrantHost host(pass);
     HostFrames frames(pass);
     for (int colour : {127, 128, 129, 130}) {
-        pass.RunPassesAt(SteadyNowNanos(), static_cast<std::uint8_t>(colour), kOn,
-                         MainThreadPass::kNoRun);
+        pass.RunPassAt(0, static_cast<std::uint8_t>(colour), kOn);
         EXPECT_EQ(host.colour(), colour) << "RunPass returned before its pass";
     }
     EXPECT_EQ(host.lookups(), 4);  // one per request, however often the host re-entered
@@ -141,9 +141,9 @@ TEST(MainThreadPass, APassRunsAtTheFirstFrameStampedAtOrAfterItsDueTime) {
     pass.SetServed(true);
     HostFrames frames(pass);
     const std::int64_t asked = SteadyNowNanos();
-    const std::int64_t due = asked + 30 * 1000000LL;
-    const MainThreadPass::Served served = pass.RunPassesAt(due, 127, kOn, MainThreadPass::kNoRun);
-    EXPECT_EQ(served.ran, 1u);
+    const std::int64_t due = asked + 30 * kMs;
+    const MainThreadPass::Served served = pass.RunPassAt(due, 127, kOn);
+    EXPECT_TRUE(served.ran);
     EXPECT_GE(served.at, due);
     EXPECT_LE(served.at, SteadyNowNanos());
     EXPECT_EQ(host.lookups, 1);
@@ -157,51 +157,75 @@ TEST(MainThreadPass, APassSwitchedOffByItsFrameRunsNothing) {
     pass.SetServed(true);
     HostFrames frames(pass);
     const std::atomic<bool> off{false};
-    const MainThreadPass::Served served =
-        pass.RunPassesAt(SteadyNowNanos(), 127, {&off, &kDelay}, MainThreadPass::kNoRun);
-    EXPECT_EQ(served.ran, 0u);
+    const MainThreadPass::Served served = pass.RunPassAt(0, 127, off);
+    EXPECT_FALSE(served.ran);
     EXPECT_EQ(host.lookups, 0);
     EXPECT_EQ(host.colour(0, 0), 0);
 }
 
-// With a pause shorter than half a frame, the host runs the passes on, one a frame with the
-// colours in turn, whether or not the worker wakes in time; a change of the delay or the
-// switch ends the run, and the worker learns how many passes recoloured.
-TEST(MainThreadPass, ARunOfPassesGoesOnUntilTheDelayOrTheSwitchChanges) {
-    for (const bool switchOff : {false, true}) {
-        SCOPED_TRACE(switchOff ? "switched off" : "delay changed");
+// On a clock the test sets: frames before the due time run nothing, however long they go
+// on; the first frame at or after it runs the pass, even where that comes long after the
+// request (more than half a round of the counter's low 32 bits, 214.7 s at 10 MHz: a menu or
+// an intro before the hooked call runs, or a loading screen). The answer holds that frame's
+// reading and the gap between the two frames before it.
+TEST(MainThreadPass, TheFirstFrameAtOrAfterTheDueTimeRunsItHoweverLongAfter) {
+    struct Case {
+        const char* what;
+        std::int64_t dueAfterMs;    // after the request
+        std::int64_t framesFromMs;  // the first frame, after the request
+    };
+    const Case cases[] = {
+        {"due at once, first frame 216 s later", 0, 216000},
+        {"due at once, first frame 430 s later", 0, 430000},
+        {"due in 216 s, frames all along", 216000, 0},
+        {"due in an hour, frames all along", 3600000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeHost host(1);
         MainThreadPass pass;
         pass.SetServed(true);
-        std::atomic<bool> enabled{true};
-        std::atomic<std::int32_t> delay{0};
-        HostFrames frames(pass);
+        const std::int64_t asked = 5000 * kMs;
+        const std::int64_t due = asked + c.dueAfterMs * kMs;
         MainThreadPass::Served served{};
+        std::atomic<bool> back{false};
         std::thread worker([&] {
-            served = pass.RunPassesAt(SteadyNowNanos(), 227, {&enabled, &delay}, 0);
+            served = pass.RunPassAt(due, 130, kOn);
+            back = true;
         });
-        while (host.lookups < 5) std::this_thread::yield();
-        if (switchOff) {
-            enabled = false;
-        } else {
-            delay = 1;
+        // Frames 16 ms apart from `framesFromMs` on; where the due time lies further on, the
+        // last two before it come just before it.
+        std::vector<std::int64_t> frames;
+        const auto frame = [&](std::int64_t at) {
+            frames.push_back(at);
+            pass.Serve(at);
+            ::Sleep(1);
+        };
+        const std::int64_t first = asked + c.framesFromMs * kMs;
+        for (int k = 0; k < 20 && first + k * 16 * kMs < due; ++k) frame(first + k * 16 * kMs);
+        ::Sleep(5);  // the request is out, most likely
+        if (!frames.empty() && frames.back() + 16 * kMs < due) {
+            frame(due - 32 * kMs);
+            frame(due - 16 * kMs);
         }
+        EXPECT_EQ(host.lookups, 0) << "a frame before its due time ran the pass";
+        for (std::int64_t at = std::max(first, due); !back; at += 16 * kMs) frame(at);
         worker.join();
-        EXPECT_GE(served.ran, 5u);
-        EXPECT_EQ(static_cast<std::uint32_t>(host.lookups), served.ran);
-        // 227, 228, 127, ...: the last pass wrote the colour of the run's last step.
-        int colour = 227;
-        for (std::uint32_t step = 1; step < served.ran; ++step)
-            colour = colour == 228 ? 127 : colour + 1;
-        EXPECT_EQ(host.colour(0, 0), colour);
-        EXPECT_LE(served.at, SteadyNowNanos());
+        EXPECT_TRUE(served.ran);
+        EXPECT_EQ(host.lookups, 1);
+        EXPECT_EQ(host.colour(0, 0), 130);
+        const auto ranIn = std::find(frames.begin(), frames.end(), served.at);
+        ASSERT_NE(ranIn, frames.end()) << "not a frame's reading";
+        EXPECT_GE(served.at, due);
+        const auto index = static_cast<std::size_t>(ranIn - frames.begin());
+        EXPECT_EQ(served.gap, index < 2 ? 0 : frames[index - 1] - frames[index - 2]);
     }
 }
 
 TEST(MainThreadPass, ServeWithNothingAskedDoesNothing) {
     FakeHost host(1);
     MainThreadPass pass;
-    for (int i = 0; i < 3; ++i) pass.Serve();
+    for (int i = 0; i < 3; ++i) pass.Serve(SteadyNowNanos());
     EXPECT_EQ(host.lookups, 0);
 }
 

@@ -1,6 +1,5 @@
 #include "src/colours/pause.hpp"
 
-#include "src/colours/frame_stamps.hpp"
 #include "src/colours/pass_schedule.hpp"
 
 #include <gtest/gtest.h>
@@ -136,11 +135,11 @@ TEST(PassSchedule, AReturnLaterThanAboutOneFrameTimesTheNextFromIt) {
     }
 }
 
-// The first pass the host's frames run was asked for before they may have begun: the next is
-// timed from its frame, however long the host took to start its frames.
-TEST(PassSchedule, TheFirstPassOfTheHostsFramesTimesTheNext) {
+// Until the host's frame period is known (its first frames, perhaps long after the request),
+// the next pass is timed from the frame that ran this one.
+TEST(PassSchedule, UntilTheFramePeriodIsKnownTheFrameTimesTheNext) {
     PassSchedule schedule(1000 * kMs);
-    schedule.Advance(250, 1040 * kMs, PassSchedule::kFirstHostFrame);
+    schedule.Advance(250, 1040 * kMs, PassSchedule::kFrameUnknown);
     EXPECT_EQ(schedule.due(), 1290 * kMs);
 }
 
@@ -156,30 +155,6 @@ TEST(PassSchedule, StopsAtTheClocksEnd) {
     PassSchedule schedule(INT64_MAX - 5 * kMs);
     schedule.Advance(2147483647, INT64_MAX - 5 * kMs, 0);
     EXPECT_EQ(schedule.due(), INT64_MAX);
-}
-
-// The host's frame period from its stamps: a stall, a frame or two that came late and the
-// short ones after them leave it alone; frames that really got slower change it within five.
-TEST(FrameStamps, PeriodIsTheLowerMedianOfTheLastEightGaps) {
-    FrameStamps stamps;
-    EXPECT_EQ(stamps.PeriodNanos(), 0) << "no frame yet";
-    std::uint32_t ticks = 0xFFFFF000;  // the counter's low bits wrap on the way
-    stamps.Stamp(ticks);
-    EXPECT_EQ(stamps.PeriodNanos(), 0) << "one frame: no gap yet";
-    const auto frames = [&](std::initializer_list<std::uint32_t> gaps) {
-        for (const std::uint32_t gap : gaps) stamps.Stamp(ticks += gap);
-    };
-    frames({160});
-    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160)) << "one gap";
-    frames({160, 160, 160, 160, 160, 160, 160});
-    frames({20000});  // a stall
-    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160));
-    frames({250, 70, 240, 80});  // two late frames, each followed by a short one
-    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(160));
-    frames({330, 330, 330, 330});
-    EXPECT_LT(stamps.PeriodNanos(), TicksToNanos(330)) << "four of the eight: not yet";
-    frames({330});
-    EXPECT_EQ(stamps.PeriodNanos(), TicksToNanos(330)) << "five of the eight";
 }
 
 // The worker and the host's frames with a clock of our own: the first frame stamped at or

@@ -88,6 +88,12 @@ void ReadFrameTime(std::istringstream& in, const std::string& /*line*/, HostRepo
     report.frameTimes.push_back(time);
 }
 
+void ReadWait(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
+    long long micros = 0;
+    in >> micros;
+    report.waitMicros.push_back(micros);
+}
+
 void ReadMessageBox(std::istringstream& in, const std::string& /*line*/, HostReport& report) {
     MessageBoxShown box;
     int frame = 0;
@@ -125,7 +131,7 @@ constexpr LineKind kLineKinds[] = {
     {"start", ReadStart},       {"site", ReadSite},        {"load", ReadLoad},
     {"help", ReadHelp},         {"flp", ReadPlayerLookup}, {"colour", ReadColour},
     {"msgbox", ReadMessageBox}, {"fault", ReadFault},      {"end", ReadEnd},
-    {"frame", ReadFrameTime},
+    {"frame", ReadFrameTime},   {"wait", ReadWait},
 };
 
 }  // namespace

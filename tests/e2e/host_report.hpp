@@ -67,6 +67,7 @@ struct HostReport {
     std::vector<PlayerLookup> playerLookups;
     std::vector<ColourChange> colourChanges;
     std::vector<FrameTime> frameTimes;  // in frame order
+    std::vector<long long> waitMicros;  // when another thread began an endless wait, in order
     std::vector<MessageBoxShown> messageBoxes;
     std::vector<std::string> faults;
 

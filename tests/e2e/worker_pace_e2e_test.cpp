@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/host_scenario.hpp"
 
 // The worker's pace in the simulated host, at several frame rates. The host keeps a steady
-// frame schedule and stamps, on the performance counter (the clock of the worker's pause),
-// when each hooked call began and when it saw a change after the call. A step shows at the
+// frame schedule and stamps, on the performance counter (the plugin's clock), when each hooked
+// call began and ended, when it saw a change after the call, and when the worker began to
+// wait once it had asked for its next pass. A step shows at the
 // first frame after its pass was due, so single steps are quantised to frames; their mean
 // keeps the delay, or the frame period where frames are slower than the delay.
 //
@@ -103,46 +104,61 @@ void ExpectOnePassPerSightingNoneEarly(const std::vector<ColourChange>& changes,
     }
 }
 
-// The schedule's rule, replayed on the host's own frame times: the plugin stamps each frame
-// somewhere inside its hooked call, so a stamp is known to lie between the call's start and
-// end, and a due time to lie in an interval. Each candidate is one way the rule can have gone;
-// a pass is explained when it came in the first frame after the pass before whose stamp can
-// be at or after a candidate's due time. The first pass is the anchor: the host's frames may
-// not have begun when it was asked for, so the next one is due one delay after its frame.
+// The hand-off's rule and the schedule, replayed on the host's own clock. The plugin reads the
+// clock once inside each frame's hooked call, so a reading is known to lie between the call's
+// start and end, and a due time to lie in an interval; each candidate is one way the schedule
+// can have gone. The worker asks for each pass before it begins to wait (the host records when
+// it did), so a request is known to be out when a frame's call began after that wait: such a
+// frame, at or after the due time, must run the pass. A pass that came later than that frame is
+// a fault; one that came after frames the worker had not yet asked in time for is late, which a
+// loaded machine may cause, and is counted, not failed.
 class PaceReplay {
   public:
-    PaceReplay(const std::vector<FrameTime>& frames, long long delayMicros)
-        : frames_(frames), delay_(delayMicros) {}
+    PaceReplay(const HostReport& report, long long delayMicros)
+        : frames_(report.frameTimes), asked_(report.waitMicros), delay_(delayMicros) {}
 
-    // Replays the passes shown at `passFrames`; false, with the reason, at the first that no
-    // candidate explains.
+    // Replays the passes shown at `passFrames`, the n-th answering the n-th wait; false, with
+    // the reason, at the first that no candidate explains.
     bool Explain(const std::vector<int>& passFrames, std::string& why) {
         if (passFrames.empty()) return true;
-        const FrameTime& first = frames_.at(passFrames[0]);
-        candidates_ = {Next({first.callStartMicros, first.callEndMicros}, false)};
-        for (std::size_t k = 1; k < passFrames.size(); ++k) {
-            const int previous = passFrames[k - 1];
+        if (asked_.size() < passFrames.size() || asked_.size() > passFrames.size() + 1) {
+            why = std::to_string(asked_.size()) + " waits recorded for " +
+                  std::to_string(passFrames.size()) + " passes";
+            return false;
+        }
+        // The first request is due when the worker began its cycle, once its start-up chores
+        // were done: after the host started and before the worker asked for it.
+        candidates_ = {{0, asked_[0]}};
+        for (std::size_t k = 0; k < passFrames.size(); ++k) {
+            const int previous = k == 0 ? -1 : passFrames[k - 1];
             const int frame = passFrames[k];
             std::vector<Interval> next;
-            for (const Interval& due : candidates_) Follow(due, previous, frame, next);
+            bool late = true;
+            for (const Interval& due : candidates_) {
+                Follow(due, previous, frame, asked_[k], next, late);
+            }
             if (next.empty()) {
                 why = "pass " + std::to_string(k) + " in frame " + std::to_string(frame) +
-                      " (the one before in frame " + std::to_string(previous) +
-                      ") is not the first frame at or after any due time the schedule allows: " +
-                      Describe(candidates_) + "; that frame's call ran " +
-                      Describe(
-                          {{frames_.at(frame).callStartMicros, frames_.at(frame).callEndMicros}}) +
-                      ", the one before's " +
-                      Describe({{frames_.at(frame - 1).callStartMicros,
-                                 frames_.at(frame - 1).callEndMicros}});
+                      " (the one before in frame " + std::to_string(previous) + ", asked for at " +
+                      std::to_string(asked_[k]) +
+                      " us) is not the first frame at or after any due time the schedule " +
+                      "allows that came after the request: " + Describe(candidates_) +
+                      "; that frame's call ran " + Describe({Call(frame)}) +
+                      (frame > 0 ? ", the one before's " + Describe({Call(frame - 1)}) : "");
                 return false;
             }
+            if (late && k > 0) ++lateSteps_;
+            if (hitch_) ++resets_;
+            hitch_ = false;
             candidates_ = Merged(next);
         }
         return true;
     }
-    // Passes that may have come more than a frame and a half late: the host's frames were.
-    long long hostHitches() const { return hostHitches_; }
+    // Steps that came after a frame that would have run them had the worker asked in time.
+    int lateSteps() const { return lateSteps_; }
+    // Steps whose pass may have come more than a frame and a half late, so that the next was
+    // timed from its frame: the host's frames (or the worker) were late.
+    int resets() const { return resets_; }
 
   private:
     struct Interval {
@@ -150,66 +166,66 @@ class PaceReplay {
         long long hi;
     };
 
-    // The due time of the pass after one that ran with its stamp in `stamp`: a delay after the
-    // due time (`kept`) or after the stamp.
-    Interval Next(Interval stamp, bool kept, Interval due = {0, 0}) const {
+    Interval Call(int frame) const {
+        return {frames_.at(frame).callStartMicros, frames_.at(frame).callEndMicros};
+    }
+
+    // The due time of the pass after one that ran with its reading in `stamp`: a delay after
+    // the due time (`kept`) or after the reading.
+    Interval Next(Interval stamp, Interval due, bool kept) const {
         if (delay_ <= 0) return stamp;
         return kept ? Interval{due.lo + delay_, due.hi + delay_}
                     : Interval{stamp.lo + delay_, stamp.hi + delay_};
     }
 
-    // The plugin's frame period after the pass in `frame`: the lower median of the last eight
-    // gaps between stamps, read once the pass is back (by then perhaps one frame later), each
-    // gap known to within the calls' length.
-    Interval Period(int frame) const {
-        Interval period{LLONG_MAX, 0};
-        long long spread = 0;
-        for (int last = frame; last <= frame + 1 && last < static_cast<int>(frames_.size());
-             ++last) {
-            std::vector<long long> gaps;
-            for (int f = std::max(1, last - 7); f <= last; ++f) {
-                gaps.push_back(frames_[f].callStartMicros - frames_[f - 1].callStartMicros);
-                spread = std::max(spread, frames_[f].callEndMicros - frames_[f].callStartMicros);
-            }
-            if (gaps.empty()) continue;
-            std::sort(gaps.begin(), gaps.end());
-            const long long median = gaps[(gaps.size() - 1) / 2];
-            period.lo = std::min(period.lo, median);
-            period.hi = std::max(period.hi, median);
-        }
-        return {period.lo - spread, period.hi + spread};
+    // The frame period the plugin used for the pass in `frame`: its gap between the two
+    // frames before, known to within the calls' length.
+    Interval GapBefore(int frame) const {
+        return {frames_.at(frame - 1).callStartMicros - frames_.at(frame - 2).callEndMicros,
+                frames_.at(frame - 1).callEndMicros - frames_.at(frame - 2).callStartMicros};
     }
 
-    // Whether the pass due in `due` can have run in `frame`, the first frame after
-    // `previous` stamped at or after its due time; if so, the due times of the pass after it.
-    void Follow(Interval due, int previous, int frame, std::vector<Interval>& next) {
-        const FrameTime& at = frames_.at(frame);
-        // Its frame's stamp can be at or after the due time...
-        if (at.callEndMicros < due.lo) return;
-        // ...and the frame before, if the pass could have run there, before it.
-        if (frame - 1 > previous && frames_.at(frame - 1).callStartMicros >= due.hi) return;
+    // Whether the pass due in `due`, asked for at `asked`, can have run in `frame` after the
+    // pass before ran in `previous`; if so, the due times of the pass after it, and whether
+    // it came late.
+    void Follow(Interval due, int previous, int frame, long long asked, std::vector<Interval>& next,
+                bool& late) {
+        const Interval at = Call(frame);
+        // Never early: its frame's reading can be at or after the due time...
+        if (at.hi < due.lo) return;
         Interval narrowed = due;
+        bool cameLate = false;
         if (frame - 1 > previous) {
-            narrowed.lo = std::max(narrowed.lo, frames_[frame - 1].callStartMicros + 1);
+            const Interval before = Call(frame - 1);
+            const bool askedBefore = asked < before.lo;
+            // ...and the frame before, had it been due with the request out, would have run it.
+            if (askedBefore && before.lo >= due.hi) return;
+            if (askedBefore) narrowed.lo = std::max(narrowed.lo, before.lo + 1);
+            cameLate = !askedBefore && before.hi >= due.lo;
         }
-        narrowed.hi = std::min(narrowed.hi, at.callEndMicros);
+        narrowed.hi = std::min(narrowed.hi, at.hi);
         if (narrowed.lo > narrowed.hi) return;
-        const Interval stamp{std::max(at.callStartMicros, narrowed.lo), at.callEndMicros};
+        late = late && cameLate;
+        const Interval stamp{std::max(at.lo, narrowed.lo), at.hi};
         if (delay_ <= 0) {
             next.push_back(stamp);
             return;
         }
-        // Timed from the due time where the pass was back within a frame and a half and the
-        // next due time is still ahead; from its stamp otherwise.
-        const Interval period = Period(frame);
+        // Timed from the due time where the pass came within a frame and a half and the next
+        // due time is still ahead; from its reading otherwise, and while the gap is not known.
         const long long lateLo = std::max(0LL, stamp.lo - narrowed.hi);
         const long long lateHi = stamp.hi - narrowed.lo;
-        const bool canKeep = lateLo <= period.hi + period.hi / 2 && narrowed.hi + delay_ > stamp.lo;
-        const bool canReset =
-            lateHi > period.lo + period.lo / 2 || narrowed.lo + delay_ <= stamp.hi;
-        if (canKeep) next.push_back(Next(stamp, true, narrowed));
-        if (canReset) next.push_back(Next(stamp, false));
-        if (lateHi > period.lo + period.lo / 2) ++hostHitches_;
+        bool canKeep = false;
+        bool hitch = true;
+        if (frame >= 2) {
+            const Interval gap = GapBefore(frame);
+            canKeep = lateLo <= gap.hi + gap.hi / 2 && narrowed.hi + delay_ > stamp.lo;
+            hitch = lateHi > gap.lo + gap.lo / 2;
+        }
+        const bool canReset = hitch || narrowed.lo + delay_ <= stamp.hi;
+        if (canKeep) next.push_back(Next(stamp, narrowed, true));
+        if (canReset) next.push_back(Next(stamp, narrowed, false));
+        hitch_ = hitch_ || (hitch && previous > 0);
     }
 
     static std::vector<Interval> Merged(std::vector<Interval> intervals) {
@@ -235,9 +251,12 @@ class PaceReplay {
     }
 
     const std::vector<FrameTime>& frames_;
+    const std::vector<long long>& asked_;
     long long delay_;
     std::vector<Interval> candidates_;
-    long long hostHitches_ = 0;
+    int lateSteps_ = 0;
+    int resets_ = 0;
+    bool hitch_ = false;  // the step being replayed
 };
 
 // The frames that showed slot 0's colour steps, checking that each is the next colour.
@@ -256,10 +275,11 @@ std::vector<int> PassFrames(const HostReport& report) {
 }
 
 // From the very first step, at each frame rate and delay: every pass comes in the first frame
-// at or after its due time (so within one frame of it, and never early), the schedule keeps
-// its phase (no drift), and after a stall it resumes without a burst. The host's own frame
-// times judge it, so a loaded machine that makes the host's frames late changes what is due,
-// not the verdict.
+// at or after its due time once the worker has asked for it (so never early), the schedule
+// keeps its phase (no drift), and after a stall it resumes without a burst. The host's own
+// clock judges it, so a loaded machine that makes the host's frames or the worker late changes
+// what is due and when it was asked for, not the verdict. How often a step came late because
+// the worker had not asked in time is printed, with the pace.
 TEST(WorkerPaceEndToEnd, EveryStepComesInTheFirstFrameAtOrAfterItsDueTime) {
     std::vector<PaceCase> cases;
     for (int intervalMs : {7, 16, 33, 100}) {
@@ -276,9 +296,10 @@ TEST(WorkerPaceEndToEnd, EveryStepComesInTheFirstFrameAtOrAfterItsDueTime) {
         const HostReport& report = runs[i].report;
         ASSERT_TRUE(report.ended);
         ASSERT_EQ(report.frameTimes.size(), static_cast<std::size_t>(report.Total("frames")));
+        ASSERT_EQ(report.frameTimes.front().frame, 0);
         const std::vector<int> passes = PassFrames(report);
         ASSERT_GE(passes.size(), 7u);
-        PaceReplay replay(report.frameTimes, c.delayMs * kMicrosPerMilli);
+        PaceReplay replay(report, c.delayMs * kMicrosPerMilli);
         std::string why;
         EXPECT_TRUE(replay.Explain(passes, why)) << why;
 
@@ -293,12 +314,14 @@ TEST(WorkerPaceEndToEnd, EveryStepComesInTheFirstFrameAtOrAfterItsDueTime) {
             ASSERT_LT(across + 1, passes.size());
             EXPECT_GE(callStart(passes[across + 1]) - callStart(passes[across]),
                       c.delayMs * kMicrosPerMilli - c.intervalMs * kMicrosPerMilli);
+            std::printf("[ pace     ] %s: %d of %zu steps a frame late\n", Describe(c).c_str(),
+                        replay.lateSteps(), passes.size() - 1);
             continue;
         }
 
         // The mean step over the whole run: the delay, or the host's frame period where its
         // frames are slower. Frames quantise only the first and the last pass, by at most a
-        // frame each, and the stamps inside the calls by the calls' length.
+        // frame each, and the readings inside the calls by the calls' length.
         const std::size_t steps = passes.size() - 1;
         const double span = callStart(passes.back()) - callStart(passes.front());
         const double mean = span / static_cast<double>(steps);
@@ -310,13 +333,18 @@ TEST(WorkerPaceEndToEnd, EveryStepComesInTheFirstFrameAtOrAfterItsDueTime) {
         for (int f = passes.front() + 1; f <= passes.back(); ++f) {
             mostGap = std::max(mostGap, callStart(f) - callStart(f - 1));
         }
-        RecordProperty(
-            "mean_step_us_" + std::to_string(c.intervalMs) + "_" + std::to_string(c.delayMs),
-            std::to_string(static_cast<long long>(mean)));
-        // A host frame more than a frame and a half late restarts the phase by design (the
-        // replay above checks that it did so rightly); that lengthens the mean, so the mean
-        // is judged only on runs whose host kept its frames.
-        if (replay.hostHitches() > 0) continue;
+        const std::string figure = std::to_string(c.intervalMs) + "_" + std::to_string(c.delayMs);
+        RecordProperty("mean_step_us_" + figure, std::to_string(static_cast<long long>(mean)));
+        RecordProperty("late_steps_" + figure, std::to_string(replay.lateSteps()));
+        std::printf(
+            "[ pace     ] %s: %zu steps, mean %.3f ms (wanted %.3f), %d a frame late, "
+            "%d after a late frame\n",
+            Describe(c).c_str(), steps, mean / 1000, wanted / 1000, replay.lateSteps(),
+            replay.resets());
+        // A frame (or a request) more than a frame and a half late restarts the phase by
+        // design (the replay above checks that it did so rightly); that lengthens the mean, so
+        // the mean is judged only on runs where neither happened.
+        if (replay.resets() > 0 || replay.lateSteps() > 0) continue;
         EXPECT_NEAR(mean, wanted, 0.01 * wanted + mostGap / static_cast<double>(steps))
             << steps << " steps, mean frame period " << framePeriod << " us";
     }
