@@ -138,19 +138,20 @@ void RunCallHooksBench(Results& results) {
     constexpr int kPasses = 20000;
     constexpr int kRounds = 15;
     constexpr int kMostHooks = 8;
-    // Ratios to the floor, timed in the same rounds. Each hook is a std::function, and each
-    // link finds the hook inside it in the running pass's own list, so that hooks may attach
-    // and detach during a pass; the pass also claims the site for its thread. This machine,
-    // over seven runs, quiet or under changing load: 1 hook 1.8x to 3.0x, 8 hooks 4.2x to 6.4x
-    // (the chain's jumps suffer more from a busy core than the floor's plain calls). (Each hook
-    // beyond the first is timed too, but a step of the floor costs less than a nanosecond, too
-    // little to divide by.)
+    // Ratios to the floor, timed in the same rounds. Each hook is a std::function, handed a
+    // next_call the pass makes for it on the stack (two words: no allocation), and the pass
+    // counts itself in an atomic so that list changes during it are refused. This machine,
+    // over three runs beside other builds: 1 hook 1.9x, 8 hooks 5.2x to 5.3x (the chain's
+    // jumps suffer more from a busy core than the floor's plain calls); an allocation a pass
+    // would take either well past its budget. (Each hook beyond the first is timed too,
+    // but a step of the floor costs less than a nanosecond, too little to divide by.)
     constexpr double kOneHookRatio = 4;
     constexpr double kMostHooksRatio = 8;
     std::list<BufferHooker> hookers;
     std::uint32_t hookRuns[kMostHooks] = {};
     std::vector<double> passNs;
     std::vector<double> passInstructions;
+    double mostAllocations = 0;  // of 2 to 8 hooks: another plugin's hooks beside ours
     bool counted = true;
     for (int hooks = 0; hooks <= kMostHooks; ++hooks) {
         if (hooks > 0) {
@@ -174,15 +175,17 @@ void RunCallHooksBench(Results& results) {
         counted = counted && instructions.taken;
         passInstructions.push_back(instructions.total);
         if (hooks == 0) continue;
-        const std::string label =
-            hooks == 1 ? std::string("1 hook") : std::to_string(hooks) + " hooks";
-        if (hooks == 1) {
-            results.Info(item, "instructions per pass, 1 hook, beyond the site not hooked",
-                         passInstructions[1] - passInstructions[0], "instr");
+        if (hooks > 1) {
+            mostAllocations = std::max(mostAllocations, allocations);
+            continue;
         }
-        results.Budget(item, "heap allocations per pass, " + label, allocations, "allocs", "0",
+        results.Info(item, "instructions per pass, 1 hook, beyond the site not hooked",
+                     passInstructions[1] - passInstructions[0], "instr");
+        results.Budget(item, "heap allocations per pass, 1 hook", allocations, "allocs", "0",
                        allocations == 0);
     }
+    results.Budget(item, "heap allocations per pass, most of 2 to 8 hooks", mostAllocations,
+                   "allocs", "0", mostAllocations == 0);
     if (!counted) results.Error("a pass's instructions could not be counted the same way");
     hookers.clear();
 

@@ -31,24 +31,28 @@ class function_hooker_base : public scoped_base {
         if (address != 0) site_address = address;
     }
 
-    // The copy takes the hook over, moving it to the end of the chain order.
+    // The copy takes the hook over, moving it to the end of the chain order (while no pass
+    // runs: see the manager).
     function_hooker_base(const function_hooker_base& other)
         : site_address(other.site_address),
-          attached(other.attached),
+          attached(false),
           last_outcome(other.last_outcome),
           manager_ref(other.manager_ref) {
-        manager_ref->move_hook(&other, this);
+        if (manager_ref->move_hook(&other, this) == attach_outcome::moved) {
+            attached = other.attached;
+        }
     }
     function_hooker_base& operator=(const function_hooker_base&) = delete;
 
-    ~function_hooker_base() override {
-        attached = false;
-        manager_ref->detach_hook(this);
-    }
+    ~function_hooker_base() override { static_cast<void>(detach()); }
 
-    void undo() override {
-        attached = false;
-        manager_ref->detach_hook(this);
+    void undo() override { static_cast<void>(detach()); }
+
+    // Takes this hooker's hook off the site; refused, and the hook kept, while a pass runs.
+    attach_outcome detach() noexcept {
+        const attach_outcome outcome = manager_ref->detach_hook(this);
+        if (outcome != attach_outcome::inside_a_pass) attached = false;
+        return outcome;
     }
 
     virtual void attach(hook_functor functor) = 0;

@@ -59,26 +59,16 @@ std::uintptr_t native_module_base() {
     return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
 }
 
-std::uint32_t native_current_thread() {
-    return GetCurrentThreadId();
-}
-
-std::uint32_t native_milliseconds() {
-    return GetTickCount();
-}
-
 }  // namespace
 
 // Constant-initialised, so it is usable during any static initialisation.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see os.hpp
-os_layer current_os{native_protect,     native_flush_code,  native_is_readable,
-                    native_is_writable, native_module_base, native_current_thread,
-                    native_milliseconds};
+os_layer current_os{native_protect, native_flush_code, native_is_readable, native_is_writable,
+                    native_module_base};
 
 os_layer native_os() {
-    return os_layer{native_protect,     native_flush_code,  native_is_readable,
-                    native_is_writable, native_module_base, native_current_thread,
-                    native_milliseconds};
+    return os_layer{native_protect, native_flush_code, native_is_readable, native_is_writable,
+                    native_module_base};
 }
 
 os_layer& os_slot() {

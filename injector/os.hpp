@@ -6,8 +6,7 @@
 #include "seam/scoped_override.hpp"
 
 // The few platform calls the hooking code makes, behind one replaceable table so that tests
-// can make a lift fail, count restores, fake the module base or play several threads and the
-// passing of time on one.
+// can make a lift fail, count restores or fake the module base.
 namespace injector {
 
 static_assert(sizeof(void*) == 4, "the hooking code patches 32-bit x86 code");
@@ -28,18 +27,12 @@ struct os_layer {
     bool (*is_writable)(std::uintptr_t address, std::size_t size);
     // Load address of the process's executable.
     std::uintptr_t (*module_base)();
-    // The calling thread's id; never 0.
-    std::uint32_t (*current_thread)();
-    // A coarse clock in milliseconds (it wraps after about 49 days): how long a thread has not
-    // come through the site.
-    std::uint32_t (*milliseconds)();
 };
 
 // The real Windows calls.
 os_layer native_os();
 
-// The table in use: the native one unless an os_override is alive. Read in line: every pass
-// through a hooked site asks it for the thread.
+// The table in use: the native one unless an os_override is alive.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an os_override replaces it
 extern os_layer current_os;
 os_layer& os_slot();  // written by os_override only

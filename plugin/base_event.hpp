@@ -51,10 +51,17 @@ class BaseEventI {
     // The host builds the reference list names, in its order: what the event serves.
     static constexpr auto ServedBuilds() { return ListVersions(Refs{}); }
 
-    // list must be this event's before or after. Defined below the class, like MakeHook: it runs
-    // once, at start-up, while the hook MakeHook makes runs every frame, so a user can build the
-    // two in units of their own (explicit instantiations), for size and for speed.
-    void AddHandler(HandlerList& list, const Handler& handler);
+    // list must be this event's before or after. The first handler hooks the call site.
+    void AddHandler(HandlerList& list, const Handler& handler) {
+        if (!handler) return;
+        if (IsDuplicate(list, handler)) return;
+        if (!patched) {
+            // Set first: the patching runs once, whatever its outcome.
+            patched = true;
+            PatchAll(Refs{});
+        }
+        list.push_back(handler);
+    }
 
     // The callee's result reaches the host unchanged, whatever the handlers do. The callable is
     // the one the hook was handed, used where it lies: no copy or move on the frame path.
@@ -136,31 +143,12 @@ class BaseEventI {
     void PatchAll(RefList<>) {}
 
     // The hook the call site runs: the dispatch, with the callable it was handed.
-    HookFunctor MakeHook();
+    HookFunctor MakeHook() {
+        return [this](const NextCall& next) { return Dispatch(next); };
+    }
 
     bool hooked = false;
     injector::attach_outcome hookOutcome = injector::attach_outcome::not_tried;
 };
-
-template <template <class, std::uint32_t, class> class Hooker, class Refs, class Pick,
-          class Prototype>
-void BaseEventI<Hooker, Refs, Pick, Prototype>::AddHandler(HandlerList& list,
-                                                           const Handler& handler) {
-    if (!handler) return;
-    if (IsDuplicate(list, handler)) return;
-    if (!patched) {
-        // Set first: the patching runs once, whatever its outcome.
-        patched = true;
-        PatchAll(Refs{});
-    }
-    list.push_back(handler);
-}
-
-template <template <class, std::uint32_t, class> class Hooker, class Refs, class Pick,
-          class Prototype>
-typename BaseEventI<Hooker, Refs, Pick, Prototype>::HookFunctor
-BaseEventI<Hooker, Refs, Pick, Prototype>::MakeHook() {
-    return [this](const NextCall& next) { return Dispatch(next); };
-}
 
 }  // namespace plugin

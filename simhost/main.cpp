@@ -154,12 +154,6 @@ class FramePace {
     FramePace(const Options& options, std::int64_t startMicros)
         : options_(options), next_(startMicros) {}
 
-    void Stall(std::int32_t frame) const {
-        for (const auto& stall : options_.stalls) {
-            if (stall.frame == frame) Sleep(static_cast<DWORD>(stall.milliseconds));
-        }
-    }
-
     void WaitForNextFrame() {
         if (!options_.steadyFrames) {
             Sleep(static_cast<DWORD>(options_.intervalMs));
@@ -177,6 +171,31 @@ class FramePace {
     const Options& options_;
     std::int64_t next_;
 };
+
+// The host's threads through the hooked call besides the frame loop's, made while it runs.
+struct OtherThreads {
+    std::unique_ptr<SecondHostThread> second;  // --second-thread
+    std::unique_ptr<SecondHostThread> stall;   // --stall-thread
+};
+
+// The stalls at `frame`, as a loading screen would make them: the loop sleeps. With
+// --stall-thread the first stall has another thread run the hooked call, and lasts until one of
+// that thread's passes began the stall's time after the stall began.
+void StallAt(const Options& options, std::int32_t frame, const HostCode& code,
+             OtherThreads& threads) {
+    for (const auto& stall : options.stalls) {
+        if (stall.frame != frame) continue;
+        if (options.stallThread.empty() || threads.stall) {
+            Sleep(static_cast<DWORD>(stall.milliseconds));
+            continue;
+        }
+        const std::int64_t until = NowMicros() + std::int64_t{stall.milliseconds} * 1000;
+        threads.stall = std::make_unique<SecondHostThread>(code);
+        while (threads.stall->lastPassMicros() < until) Sleep(1);
+        if (options.stallThread == "ends") threads.stall->Stop();
+        if (options.stallThread == "idles") threads.stall->Idle();
+    }
+}
 
 struct FrameChecks {
     std::uint32_t mismatches = 0;
@@ -322,12 +341,12 @@ bool LoopOver(const Options& options, std::int32_t frame, std::int64_t startMicr
 
 // Frames from end.frames on, until the loop is over (false) or reaches frame `movesAt` (true).
 bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace& pace,
-                    std::unique_ptr<SecondHostThread>& secondThread, std::int32_t movesAt) {
+                    OtherThreads& threads, std::int32_t movesAt) {
     for (;; ++end.frames) {
         const std::int32_t frame = end.frames;
         if (frame == movesAt) return true;
         if (options.secondThread && frame == 1) {
-            secondThread = std::make_unique<SecondHostThread>(host.code);
+            threads.second = std::make_unique<SecondHostThread>(host.code);
         }
         if (LoopOver(options, frame, end.startMicros)) return false;
         if (!host.demo.BeforeFrame(frame)) return false;
@@ -336,7 +355,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         const std::int64_t frameStart = NowMicros();
         RunFrame(options, frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);
-        pace.Stall(frame);
+        StallAt(options, frame, host.code, threads);
         if (options.churn) {
             host.world.Churn(frame,
                              frameStart + static_cast<std::int64_t>(options.intervalMs) * 1000);
@@ -361,8 +380,8 @@ LoopEnd RunFrames(const Options& options, Host& host) {
     end.startMicros = NowMicros();
     FramePace pace(options, end.startMicros);
     // Started once the main thread has been through the hooked call: it is the first.
-    std::unique_ptr<SecondHostThread> secondThread;
-    if (RunFramesUntil(options, host, end, pace, secondThread, options.loopMovesAt)) {
+    OtherThreads threads;
+    if (RunFramesUntil(options, host, end, pace, threads, options.loopMovesAt)) {
         // The rest of the loop on a thread of its own, which is the host's main thread now.
         std::thread([&] {
             MSG message;
@@ -370,17 +389,20 @@ LoopEnd RunFrames(const Options& options, Host& host) {
             State().mainThread = GetCurrentThreadId();
             TheReport().Line("loop_moved frame=%d thread=%lu", static_cast<int>(end.frames),
                              State().mainThread.load());
-            RunFramesUntil(options, host, end, pace, secondThread, -1);
+            RunFramesUntil(options, host, end, pace, threads, -1);
         }).join();
     }
-    if (secondThread) {
-        // Stopped first: a pass still under way would count its callee but not itself.
-        secondThread->Stop();
-        const std::uint32_t passes = secondThread->passes();
-        const std::uint32_t mismatches = secondThread->mismatches();
-        secondThread.reset();
-        TheReport().Line("second_thread passes=%u mismatches=%u callee_calls=%u", passes,
-                         mismatches, State().secondThreadCalleeCalls.load());
+    // Stopped first: a pass still under way would count its callee but not itself.
+    if (threads.stall) threads.stall->Stop();
+    if (threads.second) threads.second->Stop();
+    if (threads.stall) {
+        TheReport().Line("stall_thread passes=%u mismatches=%u %s", threads.stall->passes(),
+                         threads.stall->mismatches(), options.stallThread.c_str());
+    }
+    if (threads.second) {
+        TheReport().Line("second_thread passes=%u mismatches=%u callee_calls=%u",
+                         threads.second->passes(), threads.second->mismatches(),
+                         State().secondThreadCalleeCalls.load());
     }
     return end;
 }

@@ -196,6 +196,17 @@ const std::vector<OptionSpec>& OptionTable() {
          [](const std::string& value, Options& options) {
              return ParseInt(value, options.loopMovesAt) && options.loopMovesAt >= 0;
          }},
+        // As a loading thread that runs while the frame loop stalls behind a loading screen, with
+        // every key up on it: a pass a millisecond apart from the start of the first --stall-at
+        // stall, which lasts until one of its passes began the stall's MS after its start, however
+        // loaded the machine. Then the thread ends, stays idle, or ticks on to the end of the run.
+        {"--stall-thread", "ENDING",
+         "during the first --stall-at stall another thread runs the hooked call every ms; then "
+         "it ends, idles or ticks",
+         [](const std::string& value, Options& options) {
+             options.stallThread = value;
+             return value == "ends" || value == "idles" || value == "ticks";
+         }},
         {"--demo", nullptr, "draw the vehicles and help texts on the console while running",
          Switch<&Options::demo>},
         // tour: a built-in script (on, slower twice, faster, off). keyboard: single keys read

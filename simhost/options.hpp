@@ -69,7 +69,8 @@ struct Options {
     std::int32_t earlyThreadPasses = 0;
     bool earlyThreadIdles = false;
     std::int32_t loopMovesAt = -1;  // from this frame on, the frame loop runs on another thread
-    std::string failProtect;        // empty, "load" or "exit"
+    std::string stallThread;  // "", or what the stall's thread does after it: ends, idles, ticks
+    std::string failProtect;  // empty, "load" or "exit"
     bool failFullPath = false;
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "simhost/clock.hpp"
 #include "simhost/host_state.hpp"
 
 namespace simhost {
@@ -26,8 +27,11 @@ void SecondHostThread::Run() {
     SetKeyboardState(keys);
     // At least one pass, however late this thread gets to run.
     do {
-        if (code_.RunFrameRoutine() != HostState::kSecondThreadValue) mismatches_.fetch_add(1);
-        passes_.fetch_add(1);
+        if (!idle_.load()) {
+            lastPassMicros_ = NowMicros();
+            if (code_.RunFrameRoutine() != HostState::kSecondThreadValue) mismatches_.fetch_add(1);
+            passes_.fetch_add(1);
+        }
         Sleep(1);
     } while (!stop_.load());
 }

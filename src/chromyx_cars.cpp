@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "injector/contained.hpp"
-#include "src/host_tick_handlers.hpp"
+#include "src/frame_handler.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
 
@@ -30,7 +30,7 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
         log.Begin(startup.logPath);
     });
     contained([this] { LoadSettings(); });
-    contained([this] { RegisterHostTickHandlers(*this); });
+    contained([this] { RegisterFrameHandler(*this); });
     contained([this] { startup.TakeHostFindings(); });
     // The worker's thread does the start-up chores before its first pass: the findings stand
     // once the load is done, the log file's creation costs more than the rest of the start-up,

@@ -131,6 +131,9 @@ HostScenario& HostScenario::IdleThread(int passes) {
 HostScenario& HostScenario::LoopMovesAt(int frame) {
     return Arg("--loop-moves-at", std::to_string(frame));
 }
+HostScenario& HostScenario::StallThread(const std::string& ending) {
+    return Arg("--stall-thread", ending);
+}
 
 HostScenario& HostScenario::LockIni(int firstFrame, int lastFrame) {
     return Arg("--lock-ini", std::to_string(firstFrame) + "-" + std::to_string(lastFrame));

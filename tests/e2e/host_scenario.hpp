@@ -70,6 +70,10 @@ class HostScenario {
     HostScenario& IdleThread(int passes);
     // From this frame on the frame loop runs on another thread, for good.
     HostScenario& LoopMovesAt(int frame);
+    // During the first StallAt stall another thread, every key up on it, runs the hooked call
+    // every ms until one of its passes began the stall's time after the stall began; then it
+    // "ends", "idles" or "ticks" on to the end of the run.
+    HostScenario& StallThread(const std::string& ending);
     HostScenario& FailProtection(const std::string& when);  // "load" or "exit"
     // Another program rewrote the call site first: no five-byte CALL there.
     HostScenario& SiteTaken();

@@ -7,9 +7,9 @@
 
 #include "tests/e2e/host_scenario.hpp"
 
-// A second host thread through the hooked call, every key up on it (GetKeyState reports the
-// calling thread's own input state). The chords and the colour pass belong to the first thread
-// through the call; the second one gets its callee's result and nothing else.
+// Other host threads through the hooked call, every key up on each (GetKeyState reports the
+// calling thread's own input state). The chords and the colour pass belong to the thread that
+// runs the frames; another one gets its callee's result and nothing else.
 namespace e2e {
 namespace {
 
@@ -169,6 +169,59 @@ TEST(SecondThreadEndToEnd, ColourPassesFollowTheLoopToItsNewThread) {
     }
     EXPECT_TRUE(before) << "no colour pass on the first loop thread";
     EXPECT_TRUE(after) << "no colour pass once the loop had moved";
+}
+
+// The frame loop stalls 1.5 s after frame 10, as behind a loading screen, while a loading
+// thread runs the hooked call: that thread takes the frames over once the loop has been away a
+// second. The loop's thread takes them back at its first frame after the stall, whatever the
+// loading thread does then, so a 300 ms Tab+E pressed right after the stall is answered in the
+// press's first frame; a loading thread that ticks on may be inside its own frame just then,
+// and the answer comes a frame later. The stall ends only once the loading thread has come
+// through 1.5 s into it, and the answer is judged by frame number: the machine's load changes
+// neither.
+struct LoaderEndingCase {
+    const char* ending;  // what the loading thread does after the stall
+    int latestFrame;     // the frame the answer comes in at the latest
+};
+
+TEST(SecondThreadEndToEnd, AChordRightAfterALoadingScreenIsAnsweredAtOnce) {
+    const LoaderEndingCase cases[] = {{"ends", 11}, {"idles", 11}, {"ticks", 12}};
+    for (const LoaderEndingCase& c : cases) {
+        const HostRun run = HostScenario()
+                                .Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n")
+                                .IntervalMs(20)
+                                .StallAt(10, 1500)
+                                .StallThread(c.ending)
+                                .Keys(11, 25, {kIndex, kAdd})
+                                .Frames(40)
+                                .Run();
+        ASSERT_TRUE(run.report.loaded) << c.ending;
+        ASSERT_TRUE(run.report.ended) << c.ending;
+        EXPECT_TRUE(run.report.faults.empty()) << c.ending;
+        EXPECT_EQ(run.report.Total("mismatches"), 0) << c.ending;
+        EXPECT_EQ(run.report.Total("callee_bad"), 0) << c.ending;
+        EXPECT_EQ(run.report.Total("offwindow_writes"), 0) << c.ending;
+        unsigned passes = 0;
+        unsigned mismatches = 1;
+        char ending[8] = {};
+        for (const std::string& text : run.report.lines) {
+            std::sscanf(text.c_str(), "stall_thread passes=%u mismatches=%u %7s", &passes,
+                        &mismatches, ending);
+        }
+        EXPECT_GE(passes, 1u) << c.ending;
+        EXPECT_EQ(mismatches, 0u) << c.ending;
+        EXPECT_STREQ(ending, c.ending);
+
+        EXPECT_EQ(HelpTexts(run.report), std::vector<std::string>{"Color change delay: ~g~300"})
+            << c.ending;
+        if (!run.report.helpTexts.empty()) {
+            EXPECT_LE(run.report.helpTexts.front().frame, c.latestFrame) << c.ending;
+        }
+        EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=300\r\n") << c.ending;
+        for (const ColourChange& change : run.report.colourChanges) {
+            EXPECT_TRUE(change.insideHookedCall) << c.ending << ": frame " << change.frame;
+        }
+    }
 }
 
 }  // namespace

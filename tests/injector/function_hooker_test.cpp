@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <atomic>
 #include <list>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "host_site.hpp"
@@ -47,13 +45,6 @@ typename H::hook_functor Tracing(const char* name) {
         return next();
     };
 }
-
-// Overwrites the stack below the caller's frame, where a finished pass had its locals.
-void ScribbleStack() {
-    volatile char stack[4096];
-    for (volatile char& c : stack) c = 0x5A;
-}
-void (*volatile scribbleStack)() = ScribbleStack;  // called through a pointer: never inlined
 
 class FunctionHookerTest : public ::testing::Test {
   protected:
@@ -444,74 +435,7 @@ TEST_F(FunctionHookerTest, HooksKeepTheirStateAtEveryCount) {
     EXPECT_EQ(gCalleeCalls, 3);
 }
 
-// A hook may keep its next_call and call it after the pass.
-TEST_F(FunctionHookerTest, KeptNextCallStaysValidAfterThePass) {
-    using H = Hooker<0x7205>;
-    std::optional<H::next_call> kept;
-    H inner(site.hostAddress());
-    H outer(site.hostAddress());
-    inner.attach(Tracing<H>("inner"));
-    outer.attach([&kept](H::next_call next) {
-        kept = next;
-        return reinterpret_cast<void*>(7);
-    });
-    EXPECT_EQ(site.Run(), reinterpret_cast<void*>(7));
-    EXPECT_EQ(gTrace, "");
-
-    scribbleStack();
-
-    EXPECT_EQ((*kept)(), kCalleeResult);
-    EXPECT_EQ(gTrace, "inner;callee;");
-
-    // With the inner hook gone it runs what is left: the original callee.
-    inner.undo();
-    gTrace.clear();
-    EXPECT_EQ((*kept)(), kCalleeResult);
-    EXPECT_EQ(gTrace, "callee;");
-}
-
-// How the list changes between the pass that kept a next_call and its later call.
-enum class ListChange { none, innerRemoved, middleMovedToTheEnd, hookAddedOutside };
-
-// Hooks A, B, C (C outermost, keeping its next_call) and the list changed as `change` says:
-// what the kept next_call then runs.
-template <std::uint32_t Tag>
-std::string RunKeptAfter(const HostSite& site, ListChange change) {
-    using H = Hooker<Tag>;
-    std::optional<typename H::next_call> kept;
-    H a(site.hostAddress());
-    H b(site.hostAddress());
-    H c(site.hostAddress());
-    H d(site.hostAddress());
-    a.attach(Tracing<H>("A"));
-    b.attach(Tracing<H>("B"));
-    c.attach([&kept](const typename H::next_call& next) {
-        kept = next;
-        return reinterpret_cast<void*>(7);
-    });
-    site.Run();
-    std::optional<H> movedB;
-    if (change == ListChange::innerRemoved) a.undo();
-    if (change == ListChange::middleMovedToTheEnd) movedB.emplace(b);  // order A, C, B
-    if (change == ListChange::hookAddedOutside) d.attach(Tracing<H>("D"));
-    scribbleStack();
-    gTrace.clear();
-    EXPECT_EQ((*kept)(), kCalleeResult);
-    return gTrace;
-}
-
-// A kept next_call runs what lies inside its hook's place now, whether the hook kept its place
-// since or the list moved it.
-TEST_F(FunctionHookerTest, KeptNextCallFollowsItsHookWhenTheListChanges) {
-    EXPECT_EQ(RunKeptAfter<0x7401>(site, ListChange::none), "B;A;callee;");
-    EXPECT_EQ(RunKeptAfter<0x7402>(site, ListChange::innerRemoved), "B;callee;");
-    EXPECT_EQ(RunKeptAfter<0x7403>(site, ListChange::middleMovedToTheEnd), "A;callee;");
-    EXPECT_EQ(RunKeptAfter<0x7404>(site, ListChange::hookAddedOutside), "B;A;callee;");
-    EXPECT_EQ(site.bytes(), original);
-}
-
-// A long chain runs every hook once, outermost first, and a next_call kept from deep inside
-// follows its hook when the list changes.
+// A long chain runs every hook once, outermost first.
 TEST_F(FunctionHookerTest, ALongChainRunsEveryHookInOrder) {
     using H = Hooker<0x7405>;
     static const char* const kNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -520,64 +444,8 @@ TEST_F(FunctionHookerTest, ALongChainRunsEveryHookInOrder) {
         hookers.emplace_back(site.hostAddress());
         hookers.back().attach(Tracing<H>(name));
     }
-    std::optional<H::next_call> kept;
-    H outer(site.hostAddress());
-    outer.attach([&kept](const H::next_call& next) {
-        kept = next;
-        return next();
-    });
     EXPECT_EQ(site.Run(), kCalleeResult);
     EXPECT_EQ(gTrace, "10;9;8;7;6;5;4;3;2;1;0;callee;");
-
-    hookers.erase(std::next(hookers.begin(), 9));  // hook "9"
-    gTrace.clear();
-    EXPECT_EQ((*kept)(), kCalleeResult);
-    EXPECT_EQ(gTrace, "10;8;7;6;5;4;3;2;1;0;callee;");
-}
-
-// The hooks belong to the first thread through the site; any other thread gets the callee's
-// result unchanged and runs no hook, before and after the first one claimed them.
-TEST_F(FunctionHookerTest, HooksRunOnlyOnTheFirstThreadThroughTheSite) {
-    const struct {
-        const char* name;
-        bool workerFirst;
-    } cases[] = {{"this thread first", false}, {"another thread first", true}};
-    for (const auto& c : cases) {
-        HostSite local(Callee);
-        // A manager of its own for each case: each is claimed afresh.
-        auto runCase = [&](auto tag) {
-            using H = Hooker<decltype(tag)::value>;
-            H hooker(local.hostAddress());
-            int hookRuns = 0;
-            hooker.attach([&hookRuns](const typename H::next_call& next) {
-                ++hookRuns;
-                return static_cast<char*>(next()) + 1;
-            });
-            void* const hooked = static_cast<char*>(kCalleeResult) + 1;
-            void* first = nullptr;
-            void* second = nullptr;
-            const auto onWorker = [&local](void*& result) {
-                std::thread([&local, &result] { result = local.Run(); }).join();
-            };
-            if (c.workerFirst) {
-                onWorker(first);
-                second = local.Run();
-            } else {
-                first = local.Run();
-                onWorker(second);
-            }
-            EXPECT_EQ(first, hooked) << c.name << ": the first thread's pass";
-            EXPECT_EQ(second, kCalleeResult) << c.name << ": the other thread's pass";
-            EXPECT_EQ(hookRuns, 1) << c.name;
-            EXPECT_EQ(gCalleeCalls, 2) << c.name;
-        };
-        gCalleeCalls = 0;
-        if (c.workerFirst) {
-            runCase(std::integral_constant<std::uint32_t, 0x7301>{});
-        } else {
-            runCase(std::integral_constant<std::uint32_t, 0x7302>{});
-        }
-    }
 }
 
 TEST_F(FunctionHookerTest, PassAllocatesNothingAtAnyNumberOfHooks) {
@@ -610,43 +478,46 @@ void ScribbleHeap() {
     for (std::size_t size = 8; size <= 1024; size += 8) blocks.emplace_back(size, 0xCC);
 }
 
-// How a hook changes the hook list while its pass runs.
-enum class ChangeInPass { attachesOne, detachesItself, detachesTheInner, replacesItself };
+// How a hook asks for a change of the hook list while its pass runs.
+enum class ChangeInPass { attach, detach, move, undo };
 
 struct ChangeInPassCase {
     const char* name;
     ChangeInPass change;
-    const char* firstPass;  // the pass that changes the list: the list it started with
-    const char* nextPass;   // the pass after it: the list as changed
 };
 
-// Hooks A (inner) and B (outer); in the first pass B changes the list, then calls its
-// next_call. The running pass finishes on the list it started with, nothing is skipped or
-// crashes, and the change holds from the next pass on.
+// Hooks A (inner) and B (outer); in the first pass B asks for the change, fills the heap with
+// fresh blocks, then calls its next_call. The change is refused and the list stays as it was:
+// that pass and the next one run B, A and the callee, and no hook's code was freed under it.
 template <std::uint32_t Tag>
 void RunChangeInPass(const HostSite& site, const ChangeInPassCase& c) {
     using H = Hooker<Tag>;
+    const auto manager = H::manager_type::shared_instance();
     H a(site.hostAddress());
-    std::optional<H> b(std::in_place, site.hostAddress());
-    H added(site.hostAddress());
+    H b(site.hostAddress());
+    H other(site.hostAddress());
+    std::optional<H> copy;
     a.attach(Tracing<H>("A"));
-    bool changed = false;
-    b->attach([&](const typename H::next_call& next) {
+    attach_outcome outcome = attach_outcome::not_tried;
+    b.attach([&](const typename H::next_call& next) {
         gTrace += "B;";
-        if (!changed) {
-            changed = true;
+        if (outcome == attach_outcome::not_tried) {
             switch (c.change) {
-                case ChangeInPass::attachesOne:
-                    added.attach(Tracing<H>("C"));
+                case ChangeInPass::attach:
+                    other.attach(Tracing<H>("C"));
+                    outcome = other.outcome();
                     break;
-                case ChangeInPass::detachesItself:
-                    b.reset();
+                case ChangeInPass::detach:  // the running hook itself
+                    outcome = b.detach();
                     break;
-                case ChangeInPass::detachesTheInner:
+                case ChangeInPass::move:  // the running hook, to a copy of its hooker
+                    copy.emplace(b);
+                    outcome = manager->move_hook(&b, &other);
+                    break;
+                case ChangeInPass::undo:  // the hook the pass runs next; refused, it stays attached
                     a.undo();
-                    break;
-                case ChangeInPass::replacesItself:
-                    b->attach(Tracing<H>("B2"));
+                    outcome =
+                        a.is_attached() ? attach_outcome::inside_a_pass : attach_outcome::detached;
                     break;
             }
             ScribbleHeap();
@@ -654,23 +525,27 @@ void RunChangeInPass(const HostSite& site, const ChangeInPassCase& c) {
         return next();
     });
 
+    EXPECT_EQ(site.Run(), kCalleeResult) << c.name;
+    EXPECT_EQ(outcome, attach_outcome::inside_a_pass) << c.name;
+    EXPECT_EQ(gTrace, "B;A;callee;") << c.name << ": the pass that asked";
     gTrace.clear();
     EXPECT_EQ(site.Run(), kCalleeResult) << c.name;
-    EXPECT_EQ(gTrace, c.firstPass) << c.name;
+    EXPECT_EQ(gTrace, "B;A;callee;") << c.name << ": the next pass";
+    EXPECT_TRUE(a.is_attached() && a.is_hooking()) << c.name;
+    EXPECT_TRUE(b.is_attached() && b.is_hooking()) << c.name;
+    EXPECT_FALSE(other.is_hooking()) << c.name;
+    EXPECT_FALSE(copy && copy->is_hooking()) << c.name;
+    // Outside a pass the same change is made.
+    EXPECT_EQ(manager->detach_hook(&a), attach_outcome::detached) << c.name;
     gTrace.clear();
-    EXPECT_EQ(site.Run(), kCalleeResult) << c.name;
-    EXPECT_EQ(gTrace, c.nextPass) << c.name;
 }
 
-TEST_F(FunctionHookerTest, AChangeOfTheListDuringAPassWaitsForTheNextPass) {
+TEST_F(FunctionHookerTest, AChangeOfTheListDuringAPassIsRefusedAndChangesNothing) {
     const ChangeInPassCase cases[] = {
-        {"a hook attaches another", ChangeInPass::attachesOne, "B;A;callee;", "C;B;A;callee;"},
-        {"the outermost hook detaches itself", ChangeInPass::detachesItself, "B;A;callee;",
-         "A;callee;"},
-        {"a hook detaches the one inside it", ChangeInPass::detachesTheInner, "B;A;callee;",
-         "B;callee;"},
-        {"a hook replaces its own functor", ChangeInPass::replacesItself, "B;A;callee;",
-         "B2;A;callee;"},
+        {"a hook attaches another", ChangeInPass::attach},
+        {"the running hook detaches itself", ChangeInPass::detach},
+        {"the running hook moves to a copy of its hooker", ChangeInPass::move},
+        {"a hook undoes the one inside it", ChangeInPass::undo},
     };
     RunChangeInPass<0x7501>(site, cases[0]);
     RunChangeInPass<0x7502>(site, cases[1]);
@@ -678,21 +553,6 @@ TEST_F(FunctionHookerTest, AChangeOfTheListDuringAPassWaitsForTheNextPass) {
     RunChangeInPass<0x7504>(site, cases[3]);
     EXPECT_EQ(site.bytes(), original);
 }
-
-// The last hook detaching itself during its pass puts the site back once the pass has ended.
-TEST_F(FunctionHookerTest, TheLastHookDetachingItselfRestoresTheSiteAfterItsPass) {
-    using H = Hooker<0x7505>;
-    std::optional<H> only(std::in_place, site.hostAddress());
-    only->attach([&](const H::next_call& next) {
-        only.reset();
-        EXPECT_TRUE(SiteCallsTrampoline<H>()) << "restored while its pass still ran";
-        return next();
-    });
-    EXPECT_EQ(site.Run(), kCalleeResult);
-    EXPECT_EQ(site.bytes(), original);
-    EXPECT_FALSE(H::manager_type::shared_instance()->is_site_patched());
-}
-
 int gCountingCalls = 0;
 // A callee whose every call gives another result: the pass's own one shows.
 void* CountingCallee() {
@@ -717,96 +577,36 @@ TEST_F(FunctionHookerTest, AThrowingPassGetsItsOwnCalleeResult) {
     EXPECT_EQ(gCountingCalls, 2);
 }
 
-// Which thread's passes run the hooks, played on one real thread with the os layer's thread
-// and clock: the first thread through owns the site; another one takes it over once the owner
-// has not come through for a second while it does.
-class SiteOwnerTest : public FunctionHookerTest {
-  protected:
-    static constexpr std::uint32_t kMain = 100;
-    static constexpr std::uint32_t kOther = 200;
+// The hooks run on whatever thread comes through, and each pass keeps its own record of the
+// callee's result: a pass whose hook throws while another thread's pass runs still gets the
+// result of its own callee call.
+TEST_F(FunctionHookerTest, PassesOnTwoThreadsAtOnceEachGetTheirOwnCalleesResult) {
+    using H = Hooker<0x7507>;
+    HostSite counting(CountingCallee);
+    gCountingCalls = 0;
+    H hooker(counting.hostAddress());
+    std::atomic<int> stage{0};  // 1: the first pass has its result; 2: the second pass is done
+    std::atomic<int> hookRuns{0};
+    hooker.attach([&](const H::next_call& next) -> void* {
+        ++hookRuns;
+        void* const result = next();
+        if (stage.load() == 0) {
+            stage = 1;
+            while (stage.load() != 2) std::this_thread::yield();
+            throw std::runtime_error("hook failed");
+        }
+        return result;
+    });
+    void* first = nullptr;
+    std::thread other([&] { first = counting.Run(); });
+    while (stage.load() != 1) std::this_thread::yield();
+    void* const second = counting.Run();
+    stage = 2;
+    other.join();
 
-    // One pass of `thread` at `ms`: true when it ran the hooks.
-    template <class H>
-    bool PassOf(std::uint32_t thread, std::uint32_t ms) {
-        os.thread = thread;
-        os.clockMs = ms;
-        const int before = hookRuns;
-        EXPECT_EQ(site.Run(), kCalleeResult);
-        return hookRuns != before;
-    }
-
-    template <class H>
-    void Attach(H& hooker) {
-        hooker.attach([this](const typename H::next_call& next) {
-            ++hookRuns;
-            if (inPass) inPass();
-            return next();
-        });
-    }
-
-    FakeOs os;
-    int hookRuns = 0;
-    std::function<void()> inPass;
-};
-
-TEST_F(SiteOwnerTest, AnotherThreadTakesOverOnlyOnceTheOwnerWasAwayASecond) {
-    using H = Hooker<0x7601>;
-    os.fakeClock = true;
-    H hooker(site.hostAddress());
-    Attach(hooker);
-    EXPECT_TRUE(PassOf<H>(kMain, 0)) << "the first thread through owns the site";
-    EXPECT_FALSE(PassOf<H>(kOther, 10));
-    EXPECT_FALSE(PassOf<H>(kOther, 500));
-    EXPECT_FALSE(PassOf<H>(kOther, 1009)) << "the silence started at the other thread's first look";
-    EXPECT_TRUE(PassOf<H>(kOther, 1010)) << "the owner stayed away for a second";
-    EXPECT_TRUE(PassOf<H>(kOther, 1020));
-    EXPECT_FALSE(PassOf<H>(kMain, 1030)) << "the old owner is now the other thread";
-    EXPECT_FALSE(PassOf<H>(kMain, 2029));
-    EXPECT_TRUE(PassOf<H>(kMain, 2031)) << "and takes the site back the same way";
+    EXPECT_EQ(first, reinterpret_cast<void*>(0x1001));
+    EXPECT_EQ(second, reinterpret_cast<void*>(0x1002));
+    EXPECT_EQ(hookRuns.load(), 2);
+    EXPECT_EQ(gCountingCalls, 2);
 }
-
-TEST_F(SiteOwnerTest, TwoThreadsThroughEveryFrameKeepTheFirstAsOwner) {
-    using H = Hooker<0x7602>;
-    os.fakeClock = true;
-    H hooker(site.hostAddress());
-    Attach(hooker);
-    int ownerPasses = 0;
-    int otherPasses = 0;
-    // Ten seconds of 16 ms frames, the other thread's clock read just before the owner's frame.
-    for (std::uint32_t ms = 0; ms < 10000; ms += 16) {
-        ownerPasses += PassOf<H>(kMain, ms) ? 1 : 0;
-        otherPasses += PassOf<H>(kOther, ms + 15) ? 1 : 0;
-    }
-    EXPECT_EQ(ownerPasses, 625);
-    EXPECT_EQ(otherPasses, 0);
-    // A thread that comes through only now and then still sees the owner's passes move.
-    for (std::uint32_t ms = 10000; ms < 20000; ms += 16) {
-        ownerPasses += PassOf<H>(kMain, ms) ? 1 : 0;
-        if (ms % 3000 < 16) otherPasses += PassOf<H>(kOther, ms + 1) ? 1 : 0;
-    }
-    EXPECT_EQ(otherPasses, 0);
-}
-
-// A thread never joins the hooks while the owner is inside its pass, however long that takes:
-// it gets its callee's result.
-TEST_F(SiteOwnerTest, NoThreadTakesOverWhileTheOwnersPassRuns) {
-    using H = Hooker<0x7603>;
-    os.fakeClock = true;
-    H hooker(site.hostAddress());
-    Attach(hooker);
-    EXPECT_TRUE(PassOf<H>(kMain, 0));
-    bool otherRan = true;
-    inPass = [&] {
-        inPass = nullptr;
-        const bool first = PassOf<H>(kOther, 100);
-        const bool later = PassOf<H>(kOther, 5000);
-        otherRan = first || later;
-        os.thread = kMain;
-    };
-    EXPECT_TRUE(PassOf<H>(kMain, 50));
-    EXPECT_FALSE(otherRan);
-    EXPECT_EQ(hookRuns, 2);
-    EXPECT_TRUE(PassOf<H>(kMain, 6000)) << "the owner is still the owner";
-}
-
 }  // namespace

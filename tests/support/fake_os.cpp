@@ -34,19 +34,8 @@ std::uintptr_t ModuleBase() {
     return Active().moduleBase != 0 ? Active().moduleBase : injector::native_os().module_base();
 }
 
-std::uint32_t CurrentThread() {
-    return Active().thread != 0 ? Active().thread : injector::native_os().current_thread();
-}
-
-std::uint32_t Milliseconds() {
-    return Active().fakeClock ? Active().clockMs : injector::native_os().milliseconds();
-}
-
 }  // namespace
 
-FakeOs::FakeOs()
-    : override_(
-          {Protect, FlushCode, IsReadable, IsWritable, ModuleBase, CurrentThread, Milliseconds},
-          *this) {}
+FakeOs::FakeOs() : override_({Protect, FlushCode, IsReadable, IsWritable, ModuleBase}, *this) {}
 
 FakeOs::~FakeOs() = default;

@@ -26,9 +26,8 @@ struct FlushCall {
 };
 
 // Records every platform call of the hooking code and passes it on to the real platform,
-// unless told to fail protection changes, to report another module base, thread or time.
-// Installed for
-// its lifetime.
+// unless told to fail protection changes or to report another module base. Installed for its
+// lifetime.
 class FakeOs {
   public:
     FakeOs();
@@ -38,11 +37,6 @@ class FakeOs {
 
     bool failProtect = false;
     std::uintptr_t moduleBase = 0;  // 0: the real one
-    // The thread the hooking code sees calling (0: the real one), and its clock while
-    // `clockMs` is set: a test plays several threads and a second passing on one thread.
-    std::uint32_t thread = 0;
-    bool fakeClock = false;
-    std::uint32_t clockMs = 0;
 
     std::vector<ProtectCall> protectCalls;
     std::vector<FlushCall> flushCalls;
