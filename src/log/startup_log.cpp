@@ -43,25 +43,13 @@ std::string SettingsFileText(SettingsFileState state, const std::wstring& path) 
 // A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
 // half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
 std::string PathText(const std::wstring& path) {
-    std::string text = Utf8Text(path);
-    if (Utf16Text(text) == path) return text;
+    std::string text = NarrowText(path);
+    if (WideText(text) == path) return text;
     return JoinedText({text, " (not shown exactly: its name holds characters no text can show)"});
 }
 
 constexpr unsigned char kFirstPrintable = ' ';
 constexpr unsigned char kLastPrintable = '~';
-
-// Upper-case hexadecimal digits of value, at least minDigits of them.
-std::string HexDigits(std::uint32_t value, int minDigits) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    constexpr std::uint32_t kRadix = 16;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[value % kRadix]);
-        value /= kRadix;
-    } while (value != 0 || static_cast<int>(digits.size()) < minDigits);
-    return digits;
-}
 
 // The file's text may hold any byte: the log keeps to printable ASCII.
 std::string Quoted(const std::string& text) {
@@ -71,7 +59,7 @@ std::string Quoted(const std::string& text) {
         if (byte >= kFirstPrintable && byte <= kLastPrintable && c != '"' && c != '\\') {
             quoted += c;
         } else {
-            AppendText(quoted, {"\\x", HexDigits(byte, 2)});
+            AppendText(quoted, {"\\x", ToHexText(byte, 2)});
         }
     }
     quoted += '"';
@@ -79,7 +67,7 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string HexAddress(std::uint32_t address) {
-    return JoinedText({"0x", HexDigits(address, 1)});
+    return JoinedText({"0x", ToHexText(address)});
 }
 
 std::string DefaultText(const char* key) {

@@ -76,8 +76,7 @@ class KeyControls : public ::testing::Test {
         return host;
     }
 
-    // With the system function's calling convention, as the platform table holds it.
-    static std::int16_t WINAPI KeyState(int key) {
+    static std::int16_t KeyState(int key) {
         Test().asked.push_back(key);
         return Test().down.count(key) != 0 ? -128 : 0;
     }
