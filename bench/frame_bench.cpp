@@ -104,6 +104,8 @@ class FileCallCounting {
         Count<15>("DeleteFileA", &DeleteFileA);
         Count<16>("DeleteFileW", &DeleteFileW);
         Count<17>("FindFirstFileW", &FindFirstFileW);
+        Count<18>("SetFileAttributesW", &SetFileAttributesW);
+        Count<19>("SetEndOfFile", &SetEndOfFile);
     }
     ~FileCallCounting() {
         for (const Swapped& swapped : swapped_) {
