@@ -1,8 +1,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <list>
 #include <vector>
 
@@ -38,31 +40,102 @@ constexpr int kIdleKeyOrder[] = {kIndex, kIndex, kIndex, kToggle, kIndex,
                                  kIndex, kAdd,   kIndex, kIndex,  kSub};
 // The hooked frame against the floor frame in the same rounds; this machine: 1.05x to 1.1x.
 constexpr double kFloorRatioBudget = 2.5;
+// The rules' most for a frame in which no chord acts.
 constexpr double kKeyCallBudget = 14;
 
-// The plugin's heap calls on the host's thread, counted at its imports of the C runtime: the
-// colour worker's own (its log, say) are not the frame's.
+// The plugin's heap and file calls on the host's thread, counted at its imports of the C
+// runtime and of the system's file functions: the colour worker's own (its log, say) are not
+// the frame's.
 std::atomic<std::uint32_t> pluginAllocations{0};
+std::atomic<std::uint32_t> pluginFileCalls{0};
 DWORD frameThread = 0;
-void CountOnFrameThread() {
-    if (GetCurrentThreadId() == frameThread) pluginAllocations.fetch_add(1);
+void CountOnFrameThread(std::atomic<std::uint32_t>& calls) {
+    if (GetCurrentThreadId() == frameThread) calls.fetch_add(1);
 }
 void*(__cdecl* realMalloc)(std::size_t) = nullptr;
 void*(__cdecl* realCalloc)(std::size_t, std::size_t) = nullptr;
 void*(__cdecl* realRealloc)(void*, std::size_t) = nullptr;
 
 void* __cdecl CountingMalloc(std::size_t size) {
-    CountOnFrameThread();
+    CountOnFrameThread(pluginAllocations);
     return realMalloc(size);
 }
 void* __cdecl CountingCalloc(std::size_t count, std::size_t size) {
-    CountOnFrameThread();
+    CountOnFrameThread(pluginAllocations);
     return realCalloc(count, size);
 }
 void* __cdecl CountingRealloc(void* block, std::size_t size) {
-    CountOnFrameThread();
+    CountOnFrameThread(pluginAllocations);
     return realRealloc(block, size);
 }
+
+// A system file function that counts its calls on the host's thread, then makes them.
+template <int Slot, class Function>
+struct CountedFileCall;
+template <int Slot, class Result, class... Args>
+struct CountedFileCall<Slot, Result(WINAPI*)(Args...)> {
+    static inline Result(WINAPI* real)(Args...) = nullptr;
+    static Result WINAPI Call(Args... args) {
+        CountOnFrameThread(pluginFileCalls);
+        return real(args...);
+    }
+};
+
+// Every file the plugin opens, names, reads or writes, it does through one of these of
+// kernel32 (its C runtime's stream is used by nothing of the plugin's own).
+class FileCallCounting {
+  public:
+    explicit FileCallCounting(HMODULE plugin) : plugin_(plugin) {
+        Count<0>("CreateFileA", &CreateFileA);
+        Count<1>("CreateFileW", &CreateFileW);
+        Count<2>("ReadFile", &ReadFile);
+        Count<3>("WriteFile", &WriteFile);
+        Count<4>("FlushFileBuffers", &FlushFileBuffers);
+        Count<5>("GetPrivateProfileStringA", &GetPrivateProfileStringA);
+        Count<6>("GetPrivateProfileStringW", &GetPrivateProfileStringW);
+        Count<7>("WritePrivateProfileStringA", &WritePrivateProfileStringA);
+        Count<8>("WritePrivateProfileStringW", &WritePrivateProfileStringW);
+        Count<9>("GetFileAttributesA", &GetFileAttributesA);
+        Count<10>("GetFileAttributesW", &GetFileAttributesW);
+        Count<11>("MoveFileExA", &MoveFileExA);
+        Count<12>("MoveFileExW", &MoveFileExW);
+        Count<13>("ReplaceFileW", &ReplaceFileW);
+        Count<14>("CopyFileW", &CopyFileW);
+        Count<15>("DeleteFileA", &DeleteFileA);
+        Count<16>("DeleteFileW", &DeleteFileW);
+        Count<17>("FindFirstFileW", &FindFirstFileW);
+        Count<18>("SetFileAttributesW", &SetFileAttributesW);
+        Count<19>("SetEndOfFile", &SetEndOfFile);
+    }
+    ~FileCallCounting() {
+        for (const Swapped& swapped : swapped_) {
+            ReplaceImport(plugin_, "kernel32.dll", swapped.name, swapped.previous);
+        }
+    }
+    FileCallCounting(const FileCallCounting&) = delete;
+    FileCallCounting& operator=(const FileCallCounting&) = delete;
+
+    // True when the plugin's imports of file functions were found: it has some.
+    bool counts() const { return !swapped_.empty(); }
+
+  private:
+    struct Swapped {
+        const char* name;
+        void* previous;
+    };
+
+    template <int Slot, class Function>
+    void Count(const char* name, Function system) {
+        using Counted = CountedFileCall<Slot, Function>;
+        Counted::real = system;  // before the import leads there: the worker may call it
+        void* const previous =
+            ReplaceImport(plugin_, "kernel32.dll", name, reinterpret_cast<void*>(&Counted::Call));
+        if (previous != nullptr) swapped_.push_back({name, previous});
+    }
+
+    HMODULE plugin_;
+    std::vector<Swapped> swapped_;
+};
 
 template <class Function>
 Function ExportOf(HMODULE module, const char* name) {
@@ -71,9 +144,10 @@ Function ExportOf(HMODULE module, const char* name) {
 
 volatile SHORT keySink = 0;
 
-// The system's GetKeyState answered by a stub of three instructions that counts its calls and
-// reports every key up. The plugin calls the system function itself, so the stub goes where
-// the system function starts: a jump there, put back when this goes.
+// The system's GetKeyState answered by a stub of five instructions that counts its calls and
+// reports each key as the stub's table says (every key up unless Press says otherwise). The
+// plugin calls the system function itself, so the stub goes where the system function
+// starts: a jump there, put back when this goes.
 class KeyStateStub {
   public:
     KeyStateStub()
@@ -82,16 +156,33 @@ class KeyStateStub {
           code_(static_cast<std::uint8_t*>(
               VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
         if (entry_ == nullptr || code_ == nullptr) return;
-        // inc dword [calls]; xor eax, eax; ret 4
+        // inc dword [calls]; mov eax, [esp+4]; and eax, 0xFF; movsx eax, word [states+eax*2];
+        // ret 4
         const auto counter = reinterpret_cast<std::uintptr_t>(&calls_);
+        const auto states = reinterpret_cast<std::uintptr_t>(&states_[0]);
         const std::uint8_t stub[] = {0xFF,
                                      0x05,
                                      static_cast<std::uint8_t>(counter),
                                      static_cast<std::uint8_t>(counter >> 8),
                                      static_cast<std::uint8_t>(counter >> 16),
                                      static_cast<std::uint8_t>(counter >> 24),
-                                     0x31,
-                                     0xC0,
+                                     0x8B,
+                                     0x44,
+                                     0x24,
+                                     0x04,
+                                     0x25,
+                                     0xFF,
+                                     0x00,
+                                     0x00,
+                                     0x00,
+                                     0x0F,
+                                     0xBF,
+                                     0x04,
+                                     0x45,
+                                     static_cast<std::uint8_t>(states),
+                                     static_cast<std::uint8_t>(states >> 8),
+                                     static_cast<std::uint8_t>(states >> 16),
+                                     static_cast<std::uint8_t>(states >> 24),
                                      0xC2,
                                      0x04,
                                      0x00};
@@ -116,6 +207,11 @@ class KeyStateStub {
     bool installed() const { return installed_; }
     std::uint32_t calls() const { return calls_; }
     void ResetCalls() { calls_ = 0; }
+    // These keys down from now on, every other up.
+    void Press(std::initializer_list<int> keys) {
+        for (volatile std::int16_t& state : states_) state = 0;
+        for (const int key : keys) states_[key & 0xFF] = -32768;
+    }
     // The stub's instructions: the jump at the system function's start, and the stub itself.
     CodeRanges ranges() const {
         const auto entry = reinterpret_cast<std::uintptr_t>(entry_);
@@ -138,6 +234,7 @@ class KeyStateStub {
     std::uint8_t saved_[5] = {};
     bool installed_ = false;
     volatile std::uint32_t calls_ = 0;
+    volatile std::int16_t states_[256] = {};
 };
 
 // The floor: the least any plugin must add to the host's frame to read the same keys on the
@@ -237,7 +334,8 @@ InstructionCount TraceFrame(const BenchHost& host, const SiteBytes& site, CodeRa
 }
 
 // What no machine changes about one frame with nothing pressed: its instructions beyond the
-// bare frame's (the stub's left out), its GetKeyState calls and the plugin's heap calls.
+// bare frame's (the stub's left out), its GetKeyState calls and the plugin's heap and file
+// calls.
 struct FrameCounts {
     bool counted = false;
     double instructions = 0;
@@ -245,6 +343,7 @@ struct FrameCounts {
     double stubInstructions = 0;
     double keyCalls = 0;
     double allocations = 0;
+    double fileCalls = 0;
 };
 
 FrameCounts CountFrame(const BenchHost& host, HMODULE plugin, const SiteBytes& bareSite,
@@ -253,8 +352,10 @@ FrameCounts CountFrame(const BenchHost& host, HMODULE plugin, const SiteBytes& b
     FrameCounts counts;
     stub.ResetCalls();
     const std::uint32_t heapBefore = pluginAllocations.load();
+    const std::uint32_t filesBefore = pluginFileCalls.load();
     for (int call = 0; call < kCountedFrames; ++call) host.RunFrame();
     counts.keyCalls = static_cast<double>(stub.calls()) / kCountedFrames;
+    counts.fileCalls = static_cast<double>(pluginFileCalls.load() - filesBefore) / kCountedFrames;
     if (countsHeap) {
         counts.allocations =
             static_cast<double>(pluginAllocations.load() - heapBefore) / kCountedFrames;
@@ -272,10 +373,10 @@ FrameCounts CountFrame(const BenchHost& host, HMODULE plugin, const SiteBytes& b
     return counts;
 }
 
-// Puts the counting GetKeyState and heap calls in place for its lifetime.
+// Puts the counting GetKeyState, heap and file calls in place for its lifetime.
 class CountingFrame {
   public:
-    explicit CountingFrame(HMODULE plugin) : plugin_(plugin) {
+    explicit CountingFrame(HMODULE plugin) : plugin_(plugin), files_(plugin) {
         frameThread = GetCurrentThreadId();
         HMODULE runtime = GetModuleHandleA("msvcrt.dll");
         realMalloc = ExportOf<decltype(realMalloc)>(runtime, "malloc");
@@ -300,11 +401,13 @@ class CountingFrame {
     CountingFrame& operator=(const CountingFrame&) = delete;
 
     bool countsHeap() const { return countsHeap_; }
+    bool countsFiles() const { return files_.counts(); }
     KeyStateStub& stub() { return stub_; }
 
   private:
     HMODULE plugin_;
     KeyStateStub stub_;
+    FileCallCounting files_;
     bool countsHeap_ = false;
 };
 
@@ -312,8 +415,8 @@ class CountingFrame {
 
 int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (&bareSite)[5]) {
     CountingFrame counting(plugin);
-    if (!counting.stub().installed() || !counting.countsHeap()) {
-        std::printf("FAILED: the key-state and heap calls could not be counted\n");
+    if (!counting.stub().installed() || !counting.countsHeap() || !counting.countsFiles()) {
+        std::printf("FAILED: the key-state, heap and file calls could not be counted\n");
         return 1;
     }
     const FrameCounts counts = CountFrame(host, plugin, bareSite, counting.stub(), true);
@@ -321,17 +424,32 @@ int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (
         std::printf("FAILED: a frame's instructions were not the same three times\n");
         return 1;
     }
+    // The counting itself: the frames of a press that switches cycling on and of one that
+    // switches it off again show their saves' file calls and their messages' allocations.
+    const std::uint32_t heapBefore = pluginAllocations.load();
+    const std::uint32_t filesBefore = pluginFileCalls.load();
+    for (int press = 0; press < 2; ++press) {
+        counting.stub().Press({kIndex, kToggle});
+        host.RunFrame();
+        counting.stub().Press({});
+        host.RunFrame();
+    }
+    if (pluginAllocations.load() == heapBefore || pluginFileCalls.load() == filesBefore) {
+        std::printf("FAILED: the frames in which a chord acted showed no heap or file calls\n");
+        return 1;
+    }
     struct Check {
         const char* what;
         double value;
         double most;
     };
-    // A figure, not a promise: the frame's promises are its key reads and no allocation.
+    // A figure, not a promise: the frame's promises are its key reads, no allocation, no I/O.
     std::printf("info: instructions per frame inside the plugin's image %g\n",
                 counts.inPluginImage);
     const Check checks[] = {
         {"GetKeyState calls per frame, nothing pressed", counts.keyCalls, kKeyCallBudget},
         {"heap allocations per frame inside the plugin", counts.allocations, 0},
+        {"file calls per frame inside the plugin", counts.fileCalls, 0},
     };
     int failed = 0;
     for (const Check& check : checks) {
@@ -386,6 +504,12 @@ void RunFrameBench(const BenchHost& host, HMODULE plugin, const std::uint8_t (&b
                        "allocs", "0", counts.allocations == 0);
     } else {
         results.Error("the plugin's heap calls could not be counted");
+    }
+    if (counting.countsFiles()) {
+        results.Budget(item, "file calls per frame inside the plugin", counts.fileCalls, "calls",
+                       "0", counts.fileCalls == 0);
+    } else {
+        results.Error("the plugin's file calls could not be counted");
     }
     results.Info(item, "hooked frame, 1 hook, GetKeyState stubbed", stubbed.hooked, "ns");
     results.Info(item, "floor frame: trampoline, callee, one handler, same keys, one stamp",

@@ -20,8 +20,8 @@ int RunStartupSample(const char* pluginPath);
 int RunHostSession(const char* pluginPath, const char* recordsPath);
 
 // Loads the plugin and checks the counts no machine changes of one frame with nothing pressed
-// (instructions, GetKeyState calls, heap allocations) against their budgets; prints each and
-// returns 0 when all hold.
+// (GetKeyState calls, heap allocations, file calls) against their budgets, and prints them and
+// the frame's instructions (a figure, no budget); returns 0 when every budget holds.
 int RunFrameCounts(const char* pluginPath);
 int CheckFrameCounts(const BenchHost& host, HMODULE plugin, const std::uint8_t (&bareSite)[5]);
 

@@ -2,17 +2,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace bench {
 namespace {
 
 constexpr DWORD kStartTrace = 0xE0C0FFEE;  // an application exception code of our own
 constexpr DWORD kTrapFlag = 0x100;
-
-// Where a trace's instructions went: their addresses, kept for CHROMYX_TRACE_FOLDER.
-constexpr std::uint32_t kMostAddresses = 4096;
 
 struct TraceState {
     bool tracing = false;
@@ -20,7 +14,6 @@ struct TraceState {
     CodeRange counted;
     CodeRanges excluded;
     InstructionCount count;
-    std::uintptr_t addresses[kMostAddresses] = {};
 };
 TraceState state;  // one trace at a time, on the thread that asked for it
 
@@ -50,7 +43,6 @@ LONG CALLBACK StepHandler(EXCEPTION_POINTERS* info) {
     }
     if (at == reinterpret_cast<std::uintptr_t>(&TraceBegin)) state.counting = true;
     if (state.counting) {
-        if (state.count.total < kMostAddresses) state.addresses[state.count.total] = at;
         ++state.count.total;
         if (state.counted.Holds(at)) ++state.count.inRange;
         for (const CodeRange& range : state.excluded) {
@@ -59,25 +51,6 @@ LONG CALLBACK StepHandler(EXCEPTION_POINTERS* info) {
     }
     context->EFlags |= kTrapFlag;
     return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-// With CHROMYX_TRACE_FOLDER set, each trace writes the address of every instruction it counted,
-// one a line, to trace<N>.txt there: map them with the linker map or addr2line to see where a
-// frame's instructions go.
-void WriteAddresses() {
-    static int traces = 0;
-    const char* const folder = std::getenv("CHROMYX_TRACE_FOLDER");
-    if (folder == nullptr) return;
-    char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s\\trace%d.txt", folder, traces++);
-    FILE* const file = std::fopen(name, "w");
-    if (file == nullptr) return;
-    const std::uint32_t kept =
-        state.count.total < kMostAddresses ? state.count.total : kMostAddresses;
-    for (std::uint32_t i = 0; i < kept; ++i) {
-        std::fprintf(file, "%08lx\n", static_cast<unsigned long>(state.addresses[i]));
-    }
-    std::fclose(file);
 }
 
 }  // namespace
@@ -96,7 +69,6 @@ InstructionCount CountInstructions(const std::function<void()>& body, CodeRange 
     body();
     TraceEnd();
     RemoveVectoredExceptionHandler(handler);
-    WriteAddresses();
     InstructionCount count = state.count;
     count.taken = count.total != 0;
     return count;

@@ -6,7 +6,6 @@
 #include "game/host_functions.hpp"
 #include "simhost/chord_keys.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "tests/support/allocation_counter.hpp"
 

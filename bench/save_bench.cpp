@@ -12,7 +12,6 @@
 #include "game/host_functions.hpp"
 #include "simhost/chord_keys.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
 #include "src/settings/text_file.hpp"

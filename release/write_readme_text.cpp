@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "src/keys/key_code_table.hpp"
+#include "src/keys/key_names.hpp"
 #include "src/log/log_text.hpp"
 
 int main(int argc, char** argv) {

@@ -34,22 +34,11 @@ class ChromyxCars {
     // Start-up work off the loader's thread: removes the save copies that ended games left,
     // then writes the start-up log.
     void DoStartupChores();
-    // Host's main thread, once per frame: the key chords. In line (src/keys/key_controls.hpp): the
-    // frame's code is built where the frame handler is.
-    inline void HandleKeys();
-    // HandleKeys' code. A template so that the frame handler's file can instantiate it for a
-    // type of that file alone: that copy is then a function of the file, called once, which the
-    // compiler builds in line in the handler, as it does not for an inline function this size.
-    template <class BuiltFor>
-    void ReadKeyChords();
-    // A chord acting, out of line: the toggle (latched) switching cycling on or off, and ADD or
-    // SUB (latched) changing the delay by one step; each shows and saves its change.
-    void SwitchCycling(bool on);
-    void StepDelay(bool longer);
+    // Host's main thread, once per frame: the key chords, and what a chord does once it acts
+    // (src/keys/key_controls.cpp).
+    void HandleKeys();
+    // Finishes a step of the delay: shows it and saves it.
     void ApplyDelayChange();
-    // Writes the chord's change of ENABLE or DELAY and, once that is saved, every value an
-    // earlier chord could not save; a value not saved stays due.
-    [[nodiscard]] platform::SystemError SaveChange(const SettingKey& changed);
 
     std::int32_t colourIndex = kFirstColour;
     std::atomic<std::int32_t> delayMs{kDefaultSettings.delayMs};

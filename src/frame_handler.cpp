@@ -6,7 +6,6 @@
 #include "plugin/host_tick_event.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/colours/clock.hpp"
-#include "src/keys/key_controls.hpp"
 
 bool FrameOwner::MayTakeOver(std::uint32_t thread, std::uint32_t owner,
                              std::int64_t nowNanos) const noexcept {

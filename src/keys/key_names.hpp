@@ -24,3 +24,7 @@ const KeyName* KeyNamesEnd();
 
 // The key's name ("Tab", "R", "F5", "Numpad 0"), or "key <code>" for a code without one.
 std::string KeyNameText(std::int32_t code);
+
+// The named codes as a plain-text table for the player's README: LF line ends, each line
+// indented by two spaces, several codes to a line.
+std::string KeyCodeTableText();

@@ -9,7 +9,6 @@
 
 #include "game/host_functions.hpp"
 #include "src/chromyx_cars.hpp"
-#include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
@@ -46,6 +45,7 @@ class KeyControls : public ::testing::Test {
         return std::string("ENABLE=") + enable + " DELAY=" + delay;
     }
     std::vector<std::string> helps;
+    std::vector<int> asked;  // the key codes whose state was asked, in order
 
   private:
     static KeyControls& Test() { return platform::ApiOverride::FakeInUse<KeyControls>(); }
@@ -76,8 +76,10 @@ class KeyControls : public ::testing::Test {
         return host;
     }
 
-    // With the system function's calling convention, as the platform table holds it.
-    static std::int16_t KeyState(int key) { return Test().down.count(key) != 0 ? -128 : 0; }
+    static std::int16_t KeyState(int key) {
+        Test().asked.push_back(key);
+        return Test().down.count(key) != 0 ? -128 : 0;
+    }
 
     platform::ApiOverride api_{TestApi(), *this};
     game::HostOverride host_{TestHost(), *this};
@@ -152,6 +154,35 @@ TEST_F(KeyControls, AFailedWriteBackStillActsAndSaysItWasNotSaved) {
             EXPECT_EQ(Saved(), succeeds ? saved : before);
             EXPECT_EQ(helps, std::vector<std::string>{succeeds ? c.help : c.notSaved});
         }
+    }
+}
+
+// The rules in their order, each condition tested left to right up to the first that fails,
+// and every key condition asking for the key's state anew.
+TEST_F(KeyControls, AsksForTheKeysInTheRulesOrder) {
+    const struct {
+        const char* name;
+        std::set<int> keys;
+        bool enabled;
+        std::vector<int> asked;
+    } cases[] = {
+        {"nothing pressed",
+         {},
+         false,
+         {kIndex, kIndex, kIndex, kToggle, kIndex, kIndex, kAdd, kIndex, kIndex, kSub}},
+        {"INDEX held alone",
+         {kIndex},
+         true,
+         {kIndex, kToggle, kIndex, kToggle, kIndex, kIndex, kAdd, kIndex, kIndex, kSub, kIndex}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cars.enabled = c.enabled;
+        down = c.keys;
+        asked.clear();
+        cars.HandleKeys();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(helps.empty());
     }
 }
 

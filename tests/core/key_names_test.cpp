@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "src/keys/key_code_table.hpp"
 
 namespace {
 
