@@ -25,7 +25,7 @@ bool keyDown[256];
 std::uint32_t keyStateCalls = 0;
 std::uint32_t helpTexts = 0;
 
-std::int16_t WINAPI CountingGetKeyState(int virtualKey) {
+std::int16_t CountingGetKeyState(int virtualKey) {
     ++keyStateCalls;
     const bool down = virtualKey >= 0 && virtualKey < 256 && keyDown[virtualKey];
     return down ? static_cast<std::int16_t>(-32768) : 0;

@@ -15,6 +15,7 @@
 #include "src/keys/key_controls.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
+#include "src/settings/text_file.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace bench {
@@ -24,7 +25,7 @@ constexpr double kMostSaveToWrite = 2.0;
 
 bool toggleDown = false;
 
-std::int16_t WINAPI ChordKeyState(int virtualKey) {
+std::int16_t ChordKeyState(int virtualKey) {
     const bool down =
         toggleDown && (virtualKey == simhost::kIndex || virtualKey == simhost::kToggle);
     return down ? static_cast<std::int16_t>(-32768) : 0;
@@ -42,12 +43,7 @@ struct SaveCase {
 };
 
 std::string DefaultFile() {
-    std::string text;
-    for (const char c : DefaultSettingsText()) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
-    return text;
+    return TextFileBytes(DefaultSettingsText());
 }
 
 // The default file followed by `count` sections of other programs' settings, about 53 bytes

@@ -80,7 +80,7 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
                    "folder with a shorter path); no change is saved this session";
         case platform::ErrorCause::kMissing:
         case platform::ErrorCause::kOther:
-            line += "the settings file could not be written, system error " + std::to_string(error);
+            line += "the settings file could not be written, system error " + ToDecimalText(error);
             break;
     }
     line += "); it will be written with the next change that saves";

@@ -6,7 +6,7 @@
 
 #include "src/platform/platform.hpp"
 #include "src/platform/wide_text.hpp"
-#include "src/settings/replaced_file.hpp"
+#include "src/settings/settings.hpp"
 #include "src/settings/text_file.hpp"
 
 namespace {
@@ -26,10 +26,10 @@ std::string BesideLine() {
 
 // The same folder, the other file name.
 std::wstring BesidePath(const std::wstring& path) {
-    const std::wstring own = WidenedAscii(kLogFileName);
+    const std::wstring own = WideText(kLogFileName);
     const std::wstring folder =
         path.size() >= own.size() ? path.substr(0, path.size() - own.size()) : std::wstring();
-    return folder + WidenedAscii(kBesideLogFileName);
+    return folder + WideText(kBesideLogFileName);
 }
 
 bool IsAscii(std::string_view text) {
@@ -40,9 +40,8 @@ bool IsAscii(std::string_view text) {
 // Removed, or not there at all; or a folder of that name, in whose place no log can go.
 bool Removed(const std::wstring& path) {
     const platform::Api& api = platform::Platform();
-    const std::wstring name = platform::FileCallName(path);
-    if (api.removeFile(name.c_str())) return true;
-    const platform::PathKind kind = api.pathKind(name.c_str());
+    if (api.removeFile(path.c_str())) return true;
+    const platform::PathKind kind = api.pathKind(path.c_str());
     return kind == platform::PathKind::kMissing || kind == platform::PathKind::kFolder;
 }
 
@@ -53,15 +52,16 @@ void PluginLog::Begin(std::wstring path) {
     path_ = std::move(path);
     settled_ = false;
     // A log left beside a held one by an earlier start is not this start's either.
-    platform::Platform().removeFile(platform::FileCallName(BesidePath(path_)).c_str());
+    platform::Platform().removeFile(BesidePath(path_).c_str());
     if (Removed(path_)) {
         oldLog_ = OldLog::kGone;
         return;
     }
     // Emptied where it is, if the program holding it lets it be written: the previous
     // start's lines are gone now, even if the host ends before Start.
-    TextFile emptied(platform::FileCallName(path_).c_str(), false);
-    oldLog_ = emptied.isOpen() && emptied.Close() ? OldLog::kInPlace : OldLog::kHeld;
+    platform::File emptied;
+    static_cast<void>(emptied.Open(path_, platform::FileOpen::kCreate));
+    oldLog_ = emptied.Close() ? OldLog::kInPlace : OldLog::kHeld;
 }
 
 const std::wstring& PluginLog::Settle() {
@@ -134,12 +134,10 @@ bool PluginLog::Write(const std::string& text, bool append) {
     if (append || oldLog_ == OldLog::kInPlace) {
         // A failed line is taken out again by the platform: the earlier lines stay. Written
         // in place, the start's lines are whole or the file is empty.
-        written =
-            WriteTextFile(platform::FileCallName(path_), text, append) == TextFileWrite::kWritten;
+        written = WriteTextFile(path_, text, append) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        written = ReplaceFileBytes(platform::FileCallName(path_), TextFileBytes(text)).error ==
-                  platform::kNoError;
+        written = ReplaceFileBytes(path_, TextFileBytes(text)).error == platform::kNoError;
     }
     if (written) size_ += TextFileSize(text);
     return written;

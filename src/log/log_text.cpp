@@ -111,20 +111,8 @@ std::string GameVersionText(const StartupReport& report) {
            (report.buildServed ? "supported" : "not supported");
 }
 
-// Upper-case hexadecimal digits of value, at least minDigits of them.
-std::string HexDigits(std::uint32_t value, int minDigits) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    constexpr std::uint32_t kRadix = 16;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[value % kRadix]);
-        value /= kRadix;
-    } while (value != 0 || static_cast<int>(digits.size()) < minDigits);
-    return digits;
-}
-
 std::string HookedText(const StartupReport& report) {
-    const std::string site = "call site 0x" + HexDigits(game::kTickCallSiteAddress, 1);
+    const std::string site = "call site 0x" + ToHexText(game::kTickCallSiteAddress);
     if (report.callSite == injector::attach_outcome::attached) {
         return "Hooked into the game: yes (" + site + ")";
     }
@@ -139,8 +127,8 @@ std::string HookedText(const StartupReport& report) {
 // A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
 // half of a UTF-16 pair, which some file systems allow) is shown as near as can be, and said so.
 std::string PathText(const std::wstring& path) {
-    std::string text = Utf8Text(path);
-    if (Utf16Text(text) == path) return text;
+    std::string text = NarrowText(path);
+    if (WideText(text) == path) return text;
     return text + " (not shown exactly: its name holds characters no text can show)";
 }
 
@@ -187,7 +175,7 @@ std::string Quoted(const std::string& text) {
         if (byte >= ' ' && byte <= '~' && c != '"' && c != '\\') {
             quoted += c;
         } else {
-            quoted += "\\x" + HexDigits(byte, 2);
+            quoted += "\\x" + ToHexText(byte, 2);
         }
     }
     return quoted + '"';

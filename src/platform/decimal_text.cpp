@@ -1,10 +1,38 @@
 #include "src/platform/decimal_text.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
+#include <string_view>
 
-std::string ToDecimalText(std::int32_t value) {
-    return std::to_string(value);
+namespace {
+
+// The one writer of digits: least significant first, then turned round.
+std::string Digits(std::uint64_t magnitude, std::uint32_t radix, std::size_t minDigits) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string digits;
+    do {
+        digits += kDigits[magnitude % radix];
+        magnitude /= radix;
+    } while (magnitude != 0 || digits.size() < minDigits);
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+}  // namespace
+
+std::string ToDecimalText(std::int64_t value) {
+    constexpr std::uint32_t kDecimal = 10;
+    // The magnitude in unsigned arithmetic: the smallest value has no positive counterpart.
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = Digits(magnitude, kDecimal, 1);
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string ToHexText(std::uint32_t value, std::size_t minDigits) {
+    constexpr std::uint32_t kHex = 16;
+    return Digits(value, kHex, minDigits);
 }
 
 DecimalPrefix ReadDecimalPrefix(const char* text) {
@@ -35,10 +63,4 @@ DecimalPrefix ReadDecimalPrefix(const char* text) {
     result.value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     result.length = static_cast<std::size_t>(p - text);
     return result;
-}
-
-std::optional<std::int32_t> ParseDecimalPrefix(const char* text) {
-    const DecimalPrefix prefix = ReadDecimalPrefix(text);
-    if (prefix.kind != DecimalPrefix::Kind::kNumber) return std::nullopt;
-    return prefix.value;
 }

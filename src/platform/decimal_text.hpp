@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
+// Numbers as text, written and read without the runtime's formatting.
+
 // Plain base-10 text: a minus sign for negative numbers, no plus sign, no leading zeros.
-std::string ToDecimalText(std::int32_t value);
+std::string ToDecimalText(std::int64_t value);
+// Upper-case base-16 digits, at least minDigits of them (leading zeros make up the rest).
+std::string ToHexText(std::uint32_t value, std::size_t minDigits = 1);
 
 // What reading a number from the start of a text found.
 struct DecimalPrefix {
@@ -23,6 +26,3 @@ struct DecimalPrefix {
 
 // Leading white space, an optional sign, then the longest run of digits; the rest is ignored.
 [[nodiscard]] DecimalPrefix ReadDecimalPrefix(const char* text);
-
-// The same, empty unless a number was read.
-[[nodiscard]] std::optional<std::int32_t> ParseDecimalPrefix(const char* text);

@@ -8,10 +8,40 @@
 #include "src/platform/wide_text.hpp"
 
 namespace platform {
+
+// The long form of a full path, which lifts MAX_PATH's limit: made and taken off here only.
+namespace {
+constexpr std::wstring_view kLongForm = L"\\\\?\\";
+constexpr std::wstring_view kLongShareForm = L"\\\\?\\UNC\\";
+}  // namespace
+
+std::wstring FileCallName(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
+    // paths are; anything else, a relative name among them, cannot take the prefix.
+    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+                       path[2] != L'.';
+    if (drive) return std::wstring(kLongForm) + path;
+    if (share) return std::wstring(kLongShareForm) + path.substr(2);
+    return path;
+}
+
 namespace {
 
+// A full path the system gave, in the ordinary form.
+std::wstring OrdinaryForm(const std::wstring& path) {
+    if (path.rfind(kLongShareForm, 0) == 0) return L"\\\\" + path.substr(kLongShareForm.size());
+    if (path.rfind(kLongForm, 0) == 0) return path.substr(kLongForm.size());
+    return path;
+}
+
+std::int16_t SystemGetKeyState(int virtualKey) {
+    return ::GetKeyState(virtualKey);
+}
+
 void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags) {
-    ::MessageBoxW(nullptr, Utf16Text(text).c_str(), WidenedAscii(caption).c_str(), flags);
+    ::MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(), flags);
 }
 
 // A name or a value for the wide profile calls, from the ANSI code page (the plugin's own are
@@ -19,13 +49,8 @@ void SystemMessageBox(const char* text, const char* caption, std::uint32_t flags
 // give it a meaning).
 class WideArgument {
   public:
-    explicit WideArgument(const char* text) : null_(text == nullptr) {
-        if (text == nullptr) return;
-        const int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-        text_.assign(static_cast<std::size_t>(std::max(length, 1)), L'\0');
-        if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, text_.data(), length);
-        text_.pop_back();  // the terminator
-    }
+    explicit WideArgument(const char* text)
+        : null_(text == nullptr), text_(null_ ? std::wstring() : WideText(text, CodePage::kAnsi)) {}
     const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
 
   private:
@@ -33,38 +58,16 @@ class WideArgument {
     std::wstring text_;
 };
 
-// Text the profile calls read, in the ANSI code page: at most size - 1 bytes and a terminator
-// in `buffer`; the count of bytes before it. A character the code page cannot hold becomes
-// "?", never the look-alike its best fit would give: "true" in full-width letters must not read
-// as "true", nor a section named with an L-stroke as one named with a plain L.
-std::uint32_t CopyAnsi(const wchar_t* text, std::uint32_t length, char* buffer,
-                       std::uint32_t size) {
-    if (size == 0) return 0;
-    std::string ansi;
-    if (length > 0) {
-        const int wideLength = static_cast<int>(length);
-        const int ansiLength = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength,
-                                                     nullptr, 0, nullptr, nullptr);
-        ansi.assign(static_cast<std::size_t>(std::max(ansiLength, 0)), '\0');
-        if (ansiLength > 0) {
-            ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, wideLength, ansi.data(),
-                                  ansiLength, nullptr, nullptr);
-        }
-    }
-    const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(ansi.size(), size - 1));
-    std::copy_n(ansi.data(), copied, buffer);
-    buffer[copied] = '\0';
-    return copied;
-}
-
-void SystemGetProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, std::uint32_t size, const wchar_t* file) {
-    std::wstring value(std::max<std::uint32_t>(size, 1), L'\0');
+std::string SystemGetProfileString(const char* section, const char* key, const char* defaultText,
+                                   std::uint32_t longest, const wchar_t* file) {
+    std::wstring value(longest + 1, L'\0');
     const DWORD length = ::GetPrivateProfileStringW(
         WideArgument(section).get(), WideArgument(key).get(), WideArgument(defaultText).get(),
         value.data(), static_cast<DWORD>(value.size()), file);
-    CopyAnsi(value.data(), std::min<DWORD>(length, static_cast<DWORD>(value.size() - 1)), buffer,
-             size);
+    value.resize(std::min<std::size_t>(length, longest));
+    std::string ansi = NarrowText(value, CodePage::kAnsi);
+    if (ansi.size() > longest) ansi.resize(longest);
+    return ansi;
 }
 
 // The error of the call just made, never 0 for a call that failed.
@@ -90,7 +93,7 @@ SystemError SystemWriteProfileString(const char* section, const char* key, const
 }
 
 PathKind SystemPathKind(const wchar_t* path) {
-    const DWORD attributes = ::GetFileAttributesW(path);
+    const DWORD attributes = ::GetFileAttributesW(FileCallName(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kFolder : PathKind::kFile;
     }
@@ -152,8 +155,8 @@ SystemError SystemOpenFile(const wchar_t* path, FileOpen how, FileHandle& file) 
             break;
     }
     file = nullptr;
-    HANDLE handle =
-        ::CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(FileCallName(path).c_str(), access, share, nullptr, creation,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return FailedCallError();
     if (how == FileOpen::kAppend &&
         ::SetFilePointer(handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
@@ -242,6 +245,7 @@ SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
         }
         facts.finalPath.assign(length, L'\0');  // the size it needs, with its terminator
     }
+    facts.finalPath = OrdinaryForm(facts.finalPath);
     return kNoError;
 }
 
@@ -259,18 +263,21 @@ bool ClearReadOnly(const wchar_t* path) {
 }
 
 bool SystemRemoveFile(const wchar_t* path) {
+    const std::wstring name = FileCallName(path);
     // The attributes are looked at only when the removal is refused: the log's removal at
     // every load then costs the one call.
-    if (::DeleteFileW(path) != FALSE) return true;
-    return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(path) &&
-           ::DeleteFileW(path) != FALSE;
+    if (::DeleteFileW(name.c_str()) != FALSE) return true;
+    return ::GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(name.c_str()) &&
+           ::DeleteFileW(name.c_str()) != FALSE;
 }
 
 // Within one folder, so a rename: MOVEFILE_WRITE_THROUGH would only matter for a copy to
 // another volume.
 SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
-    return ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? kNoError
-                                                                       : FailedCallError();
+    return ::MoveFileExW(FileCallName(from).c_str(), FileCallName(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != FALSE
+               ? kNoError
+               : FailedCallError();
 }
 
 std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
@@ -337,53 +344,68 @@ ErrorCause CauseOf(SystemError error) {
     }
 }
 
-std::wstring FileCallName(const std::wstring& path) {
-    if (path.size() < MAX_PATH) return path;
-    // A drive's path (C:\...) or a share's (\\server\share\...), as the system's full
-    // paths are; anything else, a relative name among them, cannot take the prefix.
-    const bool drive = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
-    const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
-                       path[2] != L'.';
-    if (drive) return L"\\\\?\\" + path;
-    if (share) return L"\\\\?\\UNC" + path.substr(1);
-    return path;
-}
-
-// Constant-initialised, so that it is usable during any static initialisation (the system's
-// functions, GetKeyState's import among them, are addresses the linker fixes).
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
-Api currentApi{&::GetKeyState,
-               SystemMessageBox,
-               SystemGetProfileString,
-               SystemWriteProfileString,
-               SystemPathKind,
-               SystemFullPath,
-               SystemSleep,
-               SystemPinOwnModule,
-               SystemOpenFile,
-               SystemWriteFile,
-               SystemReadFile,
-               SystemSeekFile,
-               SystemEndFileHere,
-               SystemFileFacts,
-               SystemCloseFile,
-               SystemRemoveFile,
-               SystemMoveFile,
-               SystemFilesStartingWith,
-               SystemProcessId,
-               SystemProcessRunning};
-
 namespace {
-// The table in use as it starts: the system's functions, copied before any override can begin.
-const Api kSystemApi = currentApi;
+
+// Only functions of this file: constant, so the table is there before any static initialiser
+// of another file can use it.
+constexpr Api kSystemApi{SystemGetKeyState,
+                         SystemMessageBox,
+                         SystemGetProfileString,
+                         SystemWriteProfileString,
+                         SystemPathKind,
+                         SystemFullPath,
+                         SystemSleep,
+                         SystemPinOwnModule,
+                         SystemOpenFile,
+                         SystemWriteFile,
+                         SystemReadFile,
+                         SystemSeekFile,
+                         SystemEndFileHere,
+                         SystemFileFacts,
+                         SystemCloseFile,
+                         SystemRemoveFile,
+                         SystemMoveFile,
+                         SystemFilesStartingWith,
+                         SystemProcessId,
+                         SystemProcessRunning};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
+Api currentApi = kSystemApi;
+
 }  // namespace
 
 const Api& SystemApi() {
     return kSystemApi;
 }
 
+const Api& Platform() {
+    return currentApi;
+}
+
 Api& ApiSlot() {
     return currentApi;
+}
+
+SystemError File::Open(const std::wstring& path, FileOpen how) {
+    static_cast<void>(Close());
+    return Platform().openFile(path.c_str(), how, handle_);
+}
+
+SystemError File::Write(std::string_view bytes) const {
+    if (handle_ == nullptr) return ERROR_INVALID_HANDLE;
+    return Platform().writeFile(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+SystemError File::Read(std::string& bytes) const {
+    if (handle_ == nullptr) return ERROR_INVALID_HANDLE;
+    return Platform().readFile(handle_, bytes);
+}
+
+bool File::Close() {
+    if (handle_ == nullptr) return false;
+    const FileHandle handle = handle_;
+    handle_ = nullptr;
+    return Platform().closeFile(handle);
 }
 
 }  // namespace platform

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <minwindef.h>  // WINAPI, the system functions' calling convention
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "seam/scoped_override.hpp"
@@ -33,8 +32,7 @@ extern const SystemError kNameTooLong;
 // system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
 constexpr std::size_t kLongestProfileName = 259;
 
-// A file the system opened. Held and closed by its owner, TextFile (src/settings/text_file.hpp) or
-// the replacement of a file (src/settings/replaced_file.cpp), and by nothing else.
+// A file the system opened, as the table's file calls take it; owned by a File.
 struct OpenFile;
 using FileHandle = OpenFile*;
 
@@ -54,16 +52,15 @@ struct FileFacts {
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
 
 struct Api {
-    // The system's GetKeyState itself, calling convention included: HandleKeys asks it for every
-    // key condition of every frame, and a wrapper of ours would cost the frame nine instructions
-    // a call.
-    std::int16_t(WINAPI* getKeyState)(int virtualKey);
+    // The key's state as GetKeyState gives it: held down when negative.
+    std::int16_t (*getKeyState)(int virtualKey);
     // The text in UTF-8: it may hold a path's name.
     void (*messageBox)(const char* text, const char* caption, std::uint32_t flags);
-    // Files are named by their UTF-16 paths as the system gives them; sections, keys and the
-    // values written are ASCII, and values read come back in the ANSI code page.
-    void (*getProfileString)(const char* section, const char* key, const char* defaultText,
-                             char* buffer, std::uint32_t size, const wchar_t* file);
+    // The value as the system's profile reader finds it, its first `longest` bytes. Files are
+    // named by their UTF-16 paths as the system gives them; sections, keys and the values
+    // written are ASCII, and values read come back in the ANSI code page.
+    std::string (*getProfileString)(const char* section, const char* key, const char* defaultText,
+                                    std::uint32_t longest, const wchar_t* file);
     // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
     // when the file may not hold the value, also when the system's writer reports success but
     // could not write the file whole.
@@ -102,20 +99,41 @@ struct Api {
     bool (*processRunning)(std::uint32_t id);
 };
 
-// The name to give the file calls for a full path: one longer than MAX_PATH takes the prefix
-// that lifts that limit ("\\?\"), which the profile calls do not know; any other as it is.
+// The name the system's file calls are given for a full path: one longer than MAX_PATH takes
+// the prefix that lifts that limit ("\\?\"), which the profile calls do not know; any other
+// as it is. The table's file calls apply it themselves and give full paths back without it:
+// everything above them names files in the ordinary form only.
 std::wstring FileCallName(const std::wstring& path);
 
 // The system's functions.
 const Api& SystemApi();
-// The table the plugin calls: the system's functions unless an ApiOverride is alive. Read in
-// line, with no first-use guard: HandleKeys asks it for the key state every frame.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
-extern Api currentApi;
+// The table the plugin calls: the system's functions unless an ApiOverride is alive.
+const Api& Platform();
 Api& ApiSlot();  // written by ApiOverride only
-inline const Api& Platform() {
-    return currentApi;
-}
 using ApiOverride = seam::ScopedOverride<Api, ApiSlot>;
+
+// A file the system opened, owned: closed once, by Close or else when it goes.
+class File {
+  public:
+    File() = default;
+    ~File() { static_cast<void>(Close()); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&&) = delete;
+    File& operator=(File&&) = delete;
+
+    // Opens or makes the file as `how` says (one open before is closed first).
+    [[nodiscard]] SystemError Open(const std::wstring& path, FileOpen how);
+    [[nodiscard]] bool isOpen() const { return handle_ != nullptr; }
+    [[nodiscard]] FileHandle get() const { return handle_; }
+    // See Api::writeFile and Api::readFile; an error when none is open.
+    [[nodiscard]] SystemError Write(std::string_view bytes) const;
+    [[nodiscard]] SystemError Read(std::string& bytes) const;
+    // False when what was written may not all have reached the file, or none was open.
+    bool Close();
+
+  private:
+    FileHandle handle_ = nullptr;
+};
 
 }  // namespace platform

@@ -1,42 +1,15 @@
 #include "src/settings/text_file.hpp"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "src/platform/platform.hpp"
 
-TextFile::TextFile(const std::wstring& path, bool append) {
-    static_cast<void>(platform::Platform().openFile(
-        path.c_str(), append ? platform::FileOpen::kAppend : platform::FileOpen::kCreate, handle_));
-}
-
-TextFile::~TextFile() {
-    if (handle_ != nullptr) static_cast<void>(Close());
-}
-
-TextFile::TextFile(TextFile&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = nullptr;
-}
-
-bool TextFile::Write(const std::string& text) {
-    if (handle_ == nullptr) return false;
-    const std::string bytes = TextFileBytes(text);
-    return platform::Platform().writeFile(handle_, bytes.data(),
-                                          static_cast<std::uint32_t>(bytes.size())) ==
-           platform::kNoError;
-}
-
-bool TextFile::Close() {
-    if (handle_ == nullptr) return false;
-    const platform::FileHandle handle = handle_;
-    handle_ = nullptr;
-    return platform::Platform().closeFile(handle);
-}
-
 TextFileWrite WriteTextFile(const std::wstring& path, const std::string& text, bool append) {
-    TextFile file(path, append);
+    platform::File file;
+    static_cast<void>(
+        file.Open(path, append ? platform::FileOpen::kAppend : platform::FileOpen::kCreate));
     if (!file.isOpen()) return TextFileWrite::kNotOpened;
-    const bool written = file.Write(text);
+    const bool written = file.Write(TextFileBytes(text)) == platform::kNoError;
     const bool closed = file.Close();
     return written && closed ? TextFileWrite::kWritten : TextFileWrite::kFailed;
 }

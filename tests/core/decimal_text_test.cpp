@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(DecimalText, WritesPlainDecimal) {
@@ -9,6 +11,15 @@ TEST(DecimalText, WritesPlainDecimal) {
     EXPECT_EQ(ToDecimalText(0), "0");
     EXPECT_EQ(ToDecimalText(-50), "-50");
     EXPECT_EQ(ToDecimalText(-2147483647 - 1), "-2147483648");
+    EXPECT_EQ(ToDecimalText(4294967295U), "4294967295");  // a system error code
+}
+
+TEST(DecimalText, WritesUpperCaseHexWithLeadingZeros) {
+    EXPECT_EQ(ToHexText(0), "0");
+    EXPECT_EQ(ToHexText(0x7, 2), "07");
+    EXPECT_EQ(ToHexText(0xAB, 2), "AB");
+    EXPECT_EQ(ToHexText(0x1234ABCD), "1234ABCD");
+    EXPECT_EQ(ToHexText(0xFFFFFFFF), "FFFFFFFF");
 }
 
 TEST(DecimalText, ParsesPrefixOrNothing) {
@@ -29,7 +40,13 @@ TEST(DecimalText, ParsesPrefixOrNothing) {
         {"-2147483649", std::nullopt},
         {"000000000000000000000000000012", 12},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseDecimalPrefix(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        const DecimalPrefix prefix = ReadDecimalPrefix(c.text);
+        const std::optional<std::int32_t> value = prefix.kind == DecimalPrefix::Kind::kNumber
+                                                      ? std::optional(prefix.value)
+                                                      : std::nullopt;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
 }
 
 // What the settings' notes rest on: how far the number went, and why there was none.

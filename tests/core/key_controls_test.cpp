@@ -77,7 +77,7 @@ class KeyControls : public ::testing::Test {
     }
 
     // With the system function's calling convention, as the platform table holds it.
-    static std::int16_t WINAPI KeyState(int key) { return Test().down.count(key) != 0 ? -128 : 0; }
+    static std::int16_t KeyState(int key) { return Test().down.count(key) != 0 ? -128 : 0; }
 
     platform::ApiOverride api_{TestApi(), *this};
     game::HostOverride host_{TestHost(), *this};

@@ -46,7 +46,7 @@ TEST(SystemRemoveFile, RemovesFilesReadOnlyOrNotAndLeavesFilesInUseAndFolders) {
             ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
         }
 
-        EXPECT_EQ(platform::SystemApi().removeFile(WidenedAscii(path).c_str()), c.removed)
+        EXPECT_EQ(platform::SystemApi().removeFile(WideText(path).c_str()), c.removed)
             << c.name;
 
         const bool gone = ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;

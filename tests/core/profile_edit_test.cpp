@@ -1,6 +1,6 @@
 // The save's own edit of the settings file, against the bytes it must give and against what
 // the system's profile reader then finds in them.
-#include "src/settings/profile_edit.hpp"
+#include "src/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

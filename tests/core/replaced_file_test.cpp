@@ -1,7 +1,7 @@
 // A file's new bytes put in its place through a copy of its own, each step made to fail
 // through the platform table: the file stays as it was, the copy goes, and the step that
 // failed is named.
-#include "src/settings/replaced_file.hpp"
+#include "src/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -78,7 +78,7 @@ TEST_F(ReplacedFile, EachFailingStepLeavesTheFileAndNoCopy) {
         {"close fails", kClose, ReplaceStep::kWriteCopy, platform::kNotWrittenWhole},
         {"move refused", kMove, ReplaceStep::kPlaceCopy, kAccessDenied},
     };
-    const std::wstring path = Utf16Text(dir.path()) + L"\\file.txt";
+    const std::wstring path = WideText(dir.path()) + L"\\file.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(support::WriteWholeFile("file.txt", "old"));
@@ -97,7 +97,7 @@ TEST_F(ReplacedFile, EachFailingStepLeavesTheFileAndNoCopy) {
 
 // Each write names its copy anew: the process's id and a count, never one taken already.
 TEST_F(ReplacedFile, EachCopyHasANameOfItsOwn) {
-    const std::wstring path = Utf16Text(dir.path()) + L"\\file.txt";
+    const std::wstring path = WideText(dir.path()) + L"\\file.txt";
     failing_ = kNameTaken;
     namesTaken_ = 2;
     EXPECT_EQ(ReplaceFileBytes(path, "one").error, platform::kNoError);
@@ -112,16 +112,6 @@ TEST_F(ReplacedFile, EachCopyHasANameOfItsOwn) {
         EXPECT_EQ(copy.substr(copy.size() - 4), L".tmp");
     }
     EXPECT_EQ(support::ReadWholeFile("file.txt"), "two");
-}
-
-// A copy whose name is too long for the ordinary form gets the form without a limit.
-TEST(CopyPath, TooLongForTheOrdinaryFormTakesTheLongForm) {
-    const std::wstring folder = L"C:\\" + std::wstring(230, L'f');
-    EXPECT_EQ(CopyPathOf(folder + L"\\a.ini", 12, 3), folder + L"\\a.ini.12-3.tmp");
-    const std::wstring longer = folder + L"\\" + std::wstring(15, L'n') + L".ini";
-    EXPECT_EQ(CopyPathOf(longer, 4294967295U, 1), L"\\\\?\\" + longer + L".4294967295-1.tmp");
-    EXPECT_EQ(CopyPathOf(L"\\\\server\\share\\" + std::wstring(250, L'n'), 1, 1),
-              L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'n') + L".1-1.tmp");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "loaded_settings.hpp"
 #include "src/chromyx_cars.hpp"
 #include "src/platform/platform.hpp"
-#include "src/settings/profile_edit.hpp"
+#include "src/settings/settings.hpp"
 #include "temp_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 

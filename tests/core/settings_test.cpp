@@ -258,7 +258,7 @@ TEST_F(SettingsFile, WriteBackCreatesMissingSectionAndKey) {
 TEST_F(SettingsFile, UnreadableFileCountsAsPresentAndIsNotReplaced) {
     // A directory of that name can be neither read nor replaced.
     ASSERT_TRUE(::CreateDirectoryA("ChromyxCars.ini", nullptr));
-    EXPECT_TRUE(SettingsFileExists(kSettingsPath));
+    EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Load(), kDefaultSettings);
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_NE(::GetFileAttributesA("ChromyxCars.ini") & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -307,7 +307,7 @@ TEST_F(SettingsFile, AFailedDefaultFileWriteShowsTheBoxAndLeavesNoPartialFile) {
             EXPECT_EQ(messageBoxes()[0].text, "Failed to create INI file: .\\ChromyxCars.ini");
             EXPECT_EQ(messageBoxes()[0].caption, "Error");
             EXPECT_EQ(messageBoxes()[0].flags, 0x10u);
-            EXPECT_FALSE(SettingsFileExists(kSettingsPath));
+            EXPECT_EQ(::GetFileAttributesA("ChromyxCars.ini"), INVALID_FILE_ATTRIBUTES);
         }
 
         // The next start, with a working disk.
@@ -573,11 +573,14 @@ TEST(SettingsFileName, TheLongestNameIsReadAndALongerOneIsLeftAlone) {
         EXPECT_EQ(load.file, c.used ? SettingsFileState::kFound : SettingsFileState::kNameTooLong);
         EXPECT_EQ(load.values.enabled, c.used);
         EXPECT_EQ(load.values.delayMs, c.used ? 40 : 250);
-        // (At the longest name the save's copy has a longer one: that is the save's business.)
         if (!c.used) {
             EXPECT_EQ(SaveEnabled(path, false), platform::kNameTooLong);
             EXPECT_EQ(SaveDelay(path, 75), platform::kNameTooLong);
             EXPECT_EQ(ReadWholeFile(path), own);
+        } else {
+            // The save's copy has a name longer than MAX_PATH: the file calls take it all the same.
+            EXPECT_EQ(SaveDelay(path, 75), platform::kNoError);
+            EXPECT_EQ(ReadWholeFile(path), "[CHROMYX]\r\nENABLE=true\r\nDELAY=75\r\n");
         }
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW found{};
