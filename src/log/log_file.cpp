@@ -134,12 +134,10 @@ bool PluginLog::Write(const std::string& text, bool append) {
     if (append || oldLog_ == OldLog::kInPlace) {
         // A failed line is taken out again by the platform: the earlier lines stay. Written
         // in place, the start's lines are whole or the file is empty.
-        written =
-            WriteTextFile(path_, text, append) == TextFileWrite::kWritten;
+        written = WriteTextFile(path_, text, append) == TextFileWrite::kWritten;
     } else {
         // Written beside the log, then put in its place: never a cut or empty log.
-        written = ReplaceFileBytes(path_, TextFileBytes(text)).error ==
-                  platform::kNoError;
+        written = ReplaceFileBytes(path_, TextFileBytes(text)).error == platform::kNoError;
     }
     if (written) size_ += TextFileSize(text);
     return written;
