@@ -9,10 +9,8 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 copy="$scratch/tree"
-mkdir "$copy"
-# The files git knows of or would add, as they are now; no build folders.
-(cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 tar -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$copy"
+source "$root/scripts/copy_tree.sh"
+copy_tree "$root" "$copy"
 
 # Registered last: GoogleTest runs the tests of the last source file listed last.
 cat >"$copy/tests/core/zz_planted_crash_test.cpp" <<'EOF'
