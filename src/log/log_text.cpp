@@ -1,7 +1,9 @@
 #include "src/log/log_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,13 +31,22 @@ constexpr char kRestart[] =
     " Restart the game; if this line stays, another program may have changed the game's "
     "executable.";
 
+// What the player can do where the plugin does not act: it still writes its two files there.
+constexpr char kWhereNotActive[] =
+    " The plugin can stay installed (here it only writes ChromyxCars.ini and this log), or be "
+    "removed.";
+
 std::string NotServedVerdict(std::int32_t hostBuild) {
-    const std::string found =
-        hostBuild == 0 ? "no known version found" : "found version " + ToDecimalText(hostBuild);
-    return "Not active in this game version: " + found + "; the plugin works with game versions " +
-           ServedBuildsText() + " only." + kUntouched +
-           " It can stay installed and does nothing here; remove it, or use a release of the "
-           "plugin made for this version.";
+    const std::string knows =
+        " This release of the plugin knows game versions " + ServedBuildsText() + " only";
+    if (hostBuild == 0) {
+        return "Not active in this game version: no known version found." + knows +
+               "; the usual cause is a changed or repacked game executable." + kUntouched +
+               " With the game's original executable of version " + ServedBuildsText(" or ") +
+               " the plugin works." + kWhereNotActive;
+    }
+    return "Not active in this game version: found version " + ToDecimalText(hostBuild) + "." +
+           knows + "." + kUntouched + kWhereNotActive;
 }
 
 std::string NotHookedVerdict(injector::attach_outcome outcome) {
@@ -50,7 +61,7 @@ std::string NotHookedVerdict(injector::attach_outcome outcome) {
         case injector::attach_outcome::not_a_relative_call:
             return std::string(
                        "Not active: another program changed the game's code first, where the "
-                       "plugin hooks in (it found no five-byte call there).") +
+                       "plugin hooks in.") +
                    kUntouched +
                    " To find it, take the other plugins out of the plugin loader's folder one "
                    "at a time, restarting the game each time.";
@@ -67,8 +78,8 @@ std::string NotHookedVerdict(injector::attach_outcome outcome) {
 
 // Without a worker the chords still change and save the settings: only the colours stay.
 std::string NoWorkerVerdict(const SettingsValues& values) {
-    return "Cycling unavailable this session: the plugin could not start its colour worker, so "
-           "no colours change. " +
+    return "Cycling unavailable this session: the plugin could not start the part that changes "
+           "the colours, so no colours change. " +
            ChordText(values.keyIndex, values.keyToggle) +
            " still switches cycling on or off, and " + ChordText(values.keyIndex, values.keyAdd) +
            " and " + ChordText(values.keyIndex, values.keySub) +
@@ -76,25 +87,44 @@ std::string NoWorkerVerdict(const SettingsValues& values) {
            "Restart the game; if this line stays, close other programs first.";
 }
 
-std::string ReadyVerdict(const SettingsValues& values) {
-    const bool on = values.enabled;
-    if (!IsKeyCode(values.keyIndex) || !IsKeyCode(values.keyToggle)) {
-        return std::string("Ready: colour cycling is ") + (on ? "on" : "off") +
-               ", and the chord that switches it " + (on ? "off" : "on") +
-               " cannot be pressed (see the notes below).";
-    }
-    const std::string chord = ChordText(values.keyIndex, values.keyToggle);
-    if (on) return "Ready: colour cycling is on; " + chord + " switches it off.";
-    return "Ready: colour cycling is off; press " + chord + " to switch it on.";
+// Under Wine the key state of a code above 255 is that of its lowest byte: the key that code
+// then acts as, or 0 where it acts as none. Windows has no key for it.
+std::int32_t WineKeyOf(std::int32_t code) {
+    constexpr std::int32_t kKeyStates = 256;
+    if (code < kKeyStates) return 0;
+    const std::int32_t key = code % kKeyStates;
+    return IsKeyCode(key) ? key : 0;
 }
 
-std::string Verdict(const StartupReport& report) {
-    if (!report.buildServed) return NotServedVerdict(report.hostBuild);
-    if (report.callSite != injector::attach_outcome::attached) {
-        return NotHookedVerdict(report.callSite);
+bool PressableSomewhere(std::int32_t code) {
+    return IsKeyCode(code) || WineKeyOf(code) != 0;
+}
+
+// With notes below, the line says so before anything else: the plugin works, but most likely
+// not as the player meant.
+std::string ReadyVerdict(const SettingsValues& values, bool notesFollow) {
+    const bool on = values.enabled;
+    const std::string ready = notesFollow ? "Ready, but see the notes below: " : "Ready: ";
+    if (!IsKeyCode(values.keyIndex) || !IsKeyCode(values.keyToggle)) {
+        const bool underWine =
+            PressableSomewhere(values.keyIndex) && PressableSomewhere(values.keyToggle);
+        return ready + "colour cycling is " + (on ? "on" : "off") +
+               ", and the chord that switches it " + (on ? "off" : "on") + " cannot be pressed" +
+               (underWine ? " on Windows." : ".");
     }
-    if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values);
-    std::string verdict = ReadyVerdict(report.settingsLoad.values);
+    const std::string chord = ChordText(values.keyIndex, values.keyToggle);
+    if (on) return ready + "colour cycling is on; " + chord + " switches it off.";
+    return ready + "colour cycling is off; press " + chord + " to switch it on.";
+}
+
+std::string Verdict(const StartupReport& report, bool notesFollow) {
+    const char* const seeNotes = notesFollow ? " See the notes below." : "";
+    if (!report.buildServed) return NotServedVerdict(report.hostBuild) + seeNotes;
+    if (report.callSite != injector::attach_outcome::attached) {
+        return NotHookedVerdict(report.callSite) + seeNotes;
+    }
+    if (report.cyclingUnavailable) return NoWorkerVerdict(report.settingsLoad.values) + seeNotes;
+    std::string verdict = ReadyVerdict(report.settingsLoad.values, notesFollow);
     const SettingsFileState file = report.settingsLoad.file;
     if (file == SettingsFileState::kNotWritten || file == SettingsFileState::kFolder ||
         file == SettingsFileState::kNameTooLong) {
@@ -111,17 +141,27 @@ std::string GameVersionText(const StartupReport& report) {
            (report.buildServed ? "supported" : "not supported");
 }
 
+// What the player reads first, and the detail a bug report needs in brackets.
 std::string HookedText(const StartupReport& report) {
-    const std::string site = "call site 0x" + ToHexText(game::kTickCallSiteAddress);
-    if (report.callSite == injector::attach_outcome::attached) {
-        return "Hooked into the game: yes (" + site + ")";
+    const std::string address = "0x" + ToHexText(game::kTickCallSiteAddress);
+    const std::string detail = " (for a bug report: " + address + ", " +
+                               injector::attach_outcome_name(report.callSite) + ")";
+    switch (report.callSite) {
+        case injector::attach_outcome::attached:
+            return "Hooked into the game: yes (for a bug report: " + address + ")";
+        // Not tried: the host event names no reference for this build.
+        case injector::attach_outcome::not_tried:
+            return "Hooked into the game: no, not in this game version";
+        case injector::attach_outcome::protection_refused:
+            return "Hooked into the game: no, Windows did not let the plugin change that code" +
+                   detail;
+        case injector::attach_outcome::not_a_relative_call:
+            return "Hooked into the game: no, another program changed that code first" + detail;
+        case injector::attach_outcome::unreadable_site:
+            return "Hooked into the game: no, that code could not be read" + detail;
+        default:
+            return "Hooked into the game: no" + detail;
     }
-    // Not tried: the host event names no reference for this build.
-    if (report.callSite == injector::attach_outcome::not_tried) {
-        return "Hooked into the game: no, not in this game version";
-    }
-    return "Hooked into the game: no (" + site + ": " +
-           injector::attach_outcome_name(report.callSite) + ")";
 }
 
 // A file's full name as the system gives it, in UTF-8. A name that no text can hold (a lone
@@ -154,15 +194,34 @@ std::string SettingsFileText(SettingsFileState state, const std::wstring& path) 
     return "found";
 }
 
+// Whether the part of the plugin that changes the colours runs.
 std::string WorkerText(const StartupReport& report) {
     if (report.cyclingUnavailable) {
-        return "not started (thread creation failed); no colours change this session";
+        return "no, Windows could not start it, so no colours change this session (for a bug "
+               "report: thread creation failed)";
     }
     // Without the hook the game's frames never reach the worker's pass.
     if (!PluginActive(report)) {
-        return "idle, as the plugin is not active; no colours change this session";
+        return "no, as the plugin is not active; no colours change this session";
     }
-    return "started";
+    return "yes";
+}
+
+// A value with the key it names: "INDEX=9 (Tab)".
+std::string KeyValueText(const char* name, std::int32_t code) {
+    return std::string(name) + "=" + ToDecimalText(code) + " (" +
+           (IsKeyCode(code) ? KeyNameText(code) : std::string("no key")) + ")";
+}
+
+std::string ValuesText(const SettingsValues& values) {
+    std::string text = std::string(kEnableKey.name) + "=" + EnabledText(values.enabled);
+    for (const IntSetting& setting : kIntSettings) {
+        const std::int32_t value = values.*setting.field;
+        text += " " + (setting.field == &SettingsValues::delayMs
+                           ? std::string(setting.key.name) + "=" + ToDecimalText(value)
+                           : KeyValueText(setting.key.name, value));
+    }
+    return text;
 }
 
 // ---- The notes on values: replaced, read in part, below 0.
@@ -204,6 +263,72 @@ std::string ReplacedReason(const ReplacedValue& value) {
     return isEnable ? " is neither true nor false" : " is not a whole number";
 }
 
+// The whole number an exponent form such as "1e3" or "2.5E2" means, when a setting can hold
+// it: digits, maybe a point and more digits, then e and a whole exponent, blanks around.
+std::optional<std::int32_t> ExponentFormValue(const std::string& text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = text.find_first_not_of(" \t");
+    const std::size_t end = text.find_last_not_of(" \t") + 1;
+    if (at == std::string::npos) return std::nullopt;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+') ++at;
+    std::string digits;  // of the whole mantissa, the point left out
+    std::int64_t exponent = 0;
+    for (; at < end && isDigit(text[at]); ++at) digits += text[at];
+    if (digits.empty()) return std::nullopt;
+    if (at < end && text[at] == '.') {
+        for (++at; at < end && isDigit(text[at]); ++at, --exponent) digits += text[at];
+    }
+    if (at == end || (text[at] != 'e' && text[at] != 'E')) return std::nullopt;
+    ++at;
+    const bool exponentNegative = at < end && text[at] == '-';
+    if (at < end && (text[at] == '-' || text[at] == '+')) ++at;
+    if (at == end) return std::nullopt;
+    std::int64_t written = 0;
+    constexpr std::int64_t kFar = 100;  // past any exponent that leaves a 32-bit number
+    for (; at < end && isDigit(text[at]); ++at) {
+        written = std::min<std::int64_t>(written * 10 + (text[at] - '0'), kFar);
+    }
+    if (at != end) return std::nullopt;
+    exponent += exponentNegative ? -written : written;
+    // Zeros the exponent takes back must be there to drop.
+    for (; exponent < 0 && !digits.empty() && digits.back() == '0'; ++exponent) digits.pop_back();
+    if (exponent < 0) return std::nullopt;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) return 0;
+    if (static_cast<std::int64_t>(digits.size()) + exponent > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    for (; exponent > 0; --exponent) value *= 10;
+    if (negative) value = -value;
+    using Limits = std::numeric_limits<std::int32_t>;
+    if (value > Limits::max() || value < Limits::min()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// What a value means to the player: a delay in milliseconds or seconds, a key by its name.
+std::string MeaningText(const char* key, std::int32_t value) {
+    constexpr std::int32_t kSecondMs = 1000;
+    if (std::string_view(key) != kDelayKey.name) {
+        return IsKeyCode(value) ? " for " + KeyNameText(value) : std::string();
+    }
+    if (value == kSecondMs) return " for one second";
+    if (value > 0 && value % kSecondMs == 0) {
+        return " for " + ToDecimalText(value / kSecondMs) + " seconds";
+    }
+    return value > 0 ? " for " + ToDecimalText(value) + " ms" : std::string();
+}
+
+// A number read from the start of its text, and what to write instead.
+std::string PartlyReadNote(const PartlyReadValue& value) {
+    std::string note = std::string("Note: ") + value.key + " " + Quoted(value.found) +
+                       " was read as " + ToDecimalText(value.value) + ", ignoring " +
+                       Quoted(value.found.substr(value.readLength)) + ": ";
+    const std::optional<std::int32_t> meant = ExponentFormValue(value.found);
+    if (!meant) return note + "write digits only.";
+    return note + "write " + ToDecimalText(*meant) + MeaningText(value.key, *meant) + ".";
+}
+
 // A delay below 0 works, but not as its number suggests.
 std::string NegativeDelayNote(const SettingsValues& values) {
     const std::int32_t delay = values.delayMs;
@@ -235,10 +360,19 @@ const FunctionKey kFunctionKeys[] = {
      "switches cycling on or off"},
 };
 
+// A code no key has. Under Wine one above 255 acts as another key: say which.
 std::string NoKeyNote(const char* name, std::int32_t code, const std::string& effect) {
-    return std::string("Note: ") + name + "=" + ToDecimalText(code) +
-           " is no key (key codes go from " + ToDecimalText(kFirstKeyCode) + " to " +
-           ToDecimalText(kLastKeyCode) + "): " + effect + ".";
+    const std::string note = std::string("Note: ") + name + "=" + ToDecimalText(code) +
+                             " is no key (key codes go from " + ToDecimalText(kFirstKeyCode) +
+                             " to " + ToDecimalText(kLastKeyCode) + "): ";
+    const std::int32_t wineKey = WineKeyOf(code);
+    if (wineKey == 0) return note + effect + ".";
+    const std::string keyName = KeyNameText(wineKey);
+    const bool named = keyName.rfind("key ", 0) != 0;
+    return note + "on Windows " + effect + ". Under Wine it acts as key code " +
+           ToDecimalText(wineKey) + (named ? " (" + keyName + ")" : "") + " instead, " +
+           ToDecimalText(code) + " less " + ToDecimalText(code - wineKey) + ": write " +
+           ToDecimalText(wineKey) + " if that key is meant.";
 }
 
 void AddKeyCodeNotes(const SettingsValues& values, std::vector<std::string>& notes) {
@@ -322,35 +456,30 @@ std::string StartupReport::Compose() const {
     const SettingsValues& values = settingsLoad.values;
     const bool active = PluginActive(*this);
     const std::wstring settingsFile = settingsPath.empty() ? kSettingsPath : settingsPath;
+
+    const char* const used = active ? "is used instead" : "would be used instead";
+    std::vector<std::string> notes;
+    for (const ReplacedValue& value : settingsLoad.replaced) {
+        notes.push_back(std::string("Note: ") + value.key + " " + Quoted(value.found) +
+                        ReplacedReason(value) + ": its default " + DefaultText(value.key) + " " +
+                        used + ".");
+    }
+    for (const PartlyReadValue& value : settingsLoad.partlyRead) {
+        notes.push_back(PartlyReadNote(value));
+    }
+    if (values.delayMs < 0) notes.push_back(NegativeDelayNote(values));
+    AddKeyCodeNotes(values, notes);
+    AddSharedKeyNotes(values, notes);
+
     std::string text = std::string("Chromyx Cars ") + kChromyxVersion + "\n";
-    text += Verdict(*this) + "\n";
+    text += Verdict(*this, !notes.empty()) + "\n";
     text += GameVersionText(*this) + "\n";
     text += HookedText(*this) + "\n";
     text += "Settings file " + PathText(settingsFile) + ": " +
             SettingsFileText(settingsLoad.file, settingsFile) + "\n";
     // Not active: nothing read is used this session.
-    text += active ? "Values in force: " : "Values that would be in force: ";
-    text += std::string(kEnableKey.name) + "=" + EnabledText(values.enabled);
-    for (const IntSetting& setting : kIntSettings) {
-        text += std::string(" ") + setting.key.name + "=" + ToDecimalText(values.*setting.field);
-    }
-    text += "\n";
-
-    const char* const inForce = active ? "is in force" : "would be in force";
-    std::vector<std::string> notes;
-    for (const ReplacedValue& value : settingsLoad.replaced) {
-        notes.push_back(std::string(value.key) + ": " + Quoted(value.found) +
-                        ReplacedReason(value) + "; its default " + DefaultText(value.key) + " " +
-                        inForce);
-    }
-    for (const PartlyReadValue& value : settingsLoad.partlyRead) {
-        notes.push_back(std::string("Note: ") + value.key + " " + Quoted(value.found) +
-                        " was read as " + ToDecimalText(value.value) + ", ignoring " +
-                        Quoted(value.found.substr(value.readLength)) + ".");
-    }
-    if (values.delayMs < 0) notes.push_back(NegativeDelayNote(values));
-    AddKeyCodeNotes(values, notes);
-    AddSharedKeyNotes(values, notes);
+    text += active ? "Settings in use: " : "Settings that would be used: ";
+    text += ValuesText(values) + "\n";
     for (const std::string& note : notes) text += note + "\n";
     // What to do about any of them, once.
     if (!notes.empty()) {
@@ -359,18 +488,18 @@ std::string StartupReport::Compose() const {
             "README.txt lists the key codes.\n";
     }
 
-    text += "Colour worker: " + WorkerText(*this) + "\n";
+    text += "Colour cycling can run: " + WorkerText(*this) + "\n";
     text += "This log: " + PathText(logPath.empty() ? kLogPath : logPath) + "\n";
     return text;
 }
 
 // The builds the host event hooks, from its own list.
-std::string ServedBuildsText() {
+std::string ServedBuildsText(const char* beforeLast) {
     constexpr auto kBuilds = plugin::HostTickEvent::ServedBuilds();
     std::string text;
     std::size_t named = 0;
     for (const std::int64_t build : kBuilds) {
-        if (named > 0) text += named + 1 == kBuilds.size() ? " and " : ", ";
+        if (named > 0) text += named + 1 == kBuilds.size() ? beforeLast : ", ";
         text += ToDecimalText(static_cast<std::int32_t>(build));
         ++named;
     }

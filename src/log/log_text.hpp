@@ -34,8 +34,9 @@ struct StartupReport {
     std::string Compose() const;
 };
 
-// The game versions the plugin works with, as the player reads them: "1001 and 1002".
-std::string ServedBuildsText();
+// The game versions the plugin works with, as the player reads them: "1001 and 1002" (or
+// "1001 or 1002").
+std::string ServedBuildsText(const char* beforeLast = " and ");
 
 // The chord of INDEX with a function key as the player presses it ("Tab+R"; "Tab" when the
 // two are one key).

@@ -46,10 +46,11 @@ TEST(StartupLogText, AServedStart) {
               kNameLine +
                   "Ready: colour cycling is off; press Tab+R to switch it on.\n"
                   "Game version 1001: supported\n"
-                  "Hooked into the game: yes (call site 0x53E981)\n"
+                  "Hooked into the game: yes (for a bug report: 0x53E981)\n"
                   "Settings file C:\\Games\\Host\\ChromyxCars.ini: found\n"
-                  "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82\n"
-                  "Colour worker: started\n"
+                  "Settings in use: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) "
+                  "TOGGLE=82 (R)\n"
+                  "Colour cycling can run: yes\n"
                   "This log: C:\\Games\\Host\\ChromyxCars.log\n");
 }
 
@@ -84,21 +85,24 @@ TEST(StartupLogText, FolderNamesAreShownAsTheSystemGivesThem) {
 }
 
 const char kUntouched[] = " The game was left untouched.";
-const char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+const char kIdle[] = "no, as the plugin is not active; no colours change this session";
 const char kRestart[] =
     " Restart the game; if this line stays, another program may have changed the game's "
     "executable.";
 const char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
+const char kReadyOffWithNotes[] =
+    "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.";
 const char kNotSavedThisSession[] =
     " Changes are not saved for now: see the \"Settings file\" line.";
 const char kCorrectSettings[] =
     "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
     "lists the key codes.";
 const char kWouldBe[] =
-    "Values that would be in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
+    "Settings that would be used: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) "
+    "TOGGLE=82 (R)";
 const char kStaysInstalled[] =
-    " It can stay installed and does nothing here; remove it, or use a release of the plugin "
-    "made for this version.";
+    " The plugin can stay installed (here it only writes ChromyxCars.ini and this log), or be "
+    "removed.";
 
 // Each outcome has its verdict, ending in what the player can do, and changes its detail
 // lines at their place; no detail line tells otherwise than the verdict, and where the plugin
@@ -113,35 +117,42 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
         {"on at start",
          [](ServedReport& f) { f.values().enabled = true; },
          "Ready: colour cycling is on; Tab+R switches it off.",
-         {{5, "Values in force: ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"}}},
+         {{5,
+           "Settings in use: ENABLE=true DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=82 "
+           "(R)"}}},
         {"other keys",
          [](ServedReport& f) { f.values().keyIndex = 17, f.values().keyToggle = 112; },
          "Ready: colour cycling is off; press Ctrl+F1 to switch it on.",
-         {{5, "Values in force: ENABLE=false DELAY=250 INDEX=17 ADD=69 SUB=81 TOGGLE=112"}}},
+         {{5,
+           "Settings in use: ENABLE=false DELAY=250 INDEX=17 (Ctrl) ADD=69 (E) SUB=81 (Q) "
+           "TOGGLE=112 (F1)"}}},
         {"recognised, not served",
          [](ServedReport& f) {
              f.hostBuild = 3200, f.buildServed = false,
              f.callSite = injector::attach_outcome::not_tried;
          },
-         std::string("Not active in this game version: found version 3200; the plugin works "
-                     "with game versions 1001 and 1002 only.") +
+         std::string("Not active in this game version: found version 3200. This release of the "
+                     "plugin knows game versions 1001 and 1002 only.") +
              kUntouched + kStaysInstalled,
          {{2, "Game version 3200: not supported"},
           {3, "Hooked into the game: no, not in this game version"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"no build",
          [](ServedReport& f) {
              f.hostBuild = 0, f.buildServed = false,
              f.callSite = injector::attach_outcome::not_tried;
          },
-         std::string("Not active in this game version: no known version found; the plugin "
-                     "works with game versions 1001 and 1002 only.") +
-             kUntouched + kStaysInstalled,
+         std::string("Not active in this game version: no known version found. This release "
+                     "of the plugin knows game versions 1001 and 1002 only; the usual cause is a "
+                     "changed or repacked game executable.") +
+             kUntouched +
+             " With the game's original executable of version 1001 or 1002 the plugin works." +
+             kStaysInstalled,
          {{2, "Game version: none recognised"},
           {3, "Hooked into the game: no, not in this game version"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"protection",
          [](ServedReport& f) { f.callSite = injector::attach_outcome::protection_refused; },
          std::string("Not active: the system refused to let the plugin change the game's code, "
@@ -149,42 +160,49 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
              kUntouched +
              " Allow the game in that tool and restart the game (closing an anti-cheat tool "
              "instead may stop online play).",
-         {{3, "Hooked into the game: no (call site 0x53E981: protection refused)"},
+         {{3,
+           "Hooked into the game: no, Windows did not let the plugin change that code (for "
+           "a bug report: 0x53E981, protection refused)"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"not a CALL",
          [](ServedReport& f) { f.callSite = injector::attach_outcome::not_a_relative_call; },
-         std::string("Not active: another program changed the game's code first, where the "
-                     "plugin hooks in (it found no five-byte call there).") +
+         std::string("Not active: another program changed the game's code first, where the plugin "
+                     "hooks in.") +
              kUntouched +
              " To find it, take the other plugins out of the plugin loader's folder one at a "
              "time, restarting the game each time.",
-         {{3, "Hooked into the game: no (call site 0x53E981: not a five-byte CALL)"},
+         {{3,
+           "Hooked into the game: no, another program changed that code first "
+           "(for a bug report: 0x53E981, not a five-byte CALL)"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"unreadable",
          [](ServedReport& f) { f.callSite = injector::attach_outcome::unreadable_site; },
          std::string("Not active: the game's code where the plugin hooks in could not be read.") +
              kUntouched + kRestart,
-         {{3, "Hooked into the game: no (call site 0x53E981: unreadable site)"},
+         {{3,
+           "Hooked into the game: no, that code could not be read (for a bug report: "
+           "0x53E981, unreadable site)"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"empty hook",
          [](ServedReport& f) { f.callSite = injector::attach_outcome::empty_functor; },
          std::string("Not active: the plugin could not hook into the game.") + kUntouched +
              kRestart,
-         {{3, "Hooked into the game: no (call site 0x53E981: empty functor)"},
+         {{3, "Hooked into the game: no (for a bug report: 0x53E981, empty functor)"},
           {5, kWouldBe},
-          {6, std::string("Colour worker: ") + kIdle}}},
+          {6, std::string("Colour cycling can run: ") + kIdle}}},
         {"no worker",
          [](ServedReport& f) { f.cyclingUnavailable = true; },
-         "Cycling unavailable this session: the plugin could not start its colour worker, so no "
-         "colours change. Tab+R still switches cycling on or off, and Tab+E and Tab+Q (while it "
+         "Cycling unavailable this session: the plugin could not start the part that changes the "
+         "colours, so no colours change. Tab+R still switches cycling on or off, and Tab+E and "
+         "Tab+Q (while it "
          "is on) still change the delay; each change is saved for the next start. Restart the "
          "game; if this line stays, close other programs first.",
          {{6,
-           "Colour worker: not started (thread creation failed); no colours change this "
-           "session"}}},
+           "Colour cycling can run: no, Windows could not start it, so no colours change this "
+           "session (for a bug report: thread creation failed)"}}},
         {"written fresh",
          [](ServedReport& f) { f.settingsLoad.file = SettingsFileState::kWrittenFresh; },
          "Ready: colour cycling is off; press Tab+R to switch it on.",
@@ -228,20 +246,24 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
                                    {"TOGGLE", "-2147483649", ReplacedValue::Why::kTooSmall}};
     const std::vector<std::string> lines = Lines(facts.Compose());
     ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[1], kReadyOffWithNotes);
     EXPECT_EQ(lines[6],
-              "ENABLE: \"True\" is neither true nor false; its default false is in force");
-    EXPECT_EQ(lines[7], "DELAY: \"soon\" is not a whole number; its default 250 is in force");
-    EXPECT_EQ(lines[8], "SUB: \"\" is not a whole number; its default 81 is in force");
+              "Note: ENABLE \"True\" is neither true nor false: its default false is used "
+              "instead.");
+    EXPECT_EQ(lines[7],
+              "Note: DELAY \"soon\" is not a whole number: its default 250 is used instead.");
+    EXPECT_EQ(lines[8], "Note: SUB \"\" is not a whole number: its default 81 is used instead.");
     EXPECT_EQ(lines[9],
-              "ADD: \"\\x22\\x5C\\xB2\\x09\" is not a whole number; its default 69 is in force");
+              "Note: ADD \"\\x22\\x5C\\xB2\\x09\" is not a whole number: its default 69 is used "
+              "instead.");
     EXPECT_EQ(lines[10],
-              "INDEX: \"99999999999\" is too large (the largest is 2147483647); its default 9 is "
-              "in force");
+              "Note: INDEX \"99999999999\" is too large (the largest is 2147483647): its default 9 "
+              "is used instead.");
     EXPECT_EQ(lines[11],
-              "TOGGLE: \"-2147483649\" is too far below zero (the smallest is -2147483648); its "
-              "default 82 is in force");
+              "Note: TOGGLE \"-2147483649\" is too far below zero (the smallest is -2147483648): "
+              "its default 82 is used instead.");
     EXPECT_EQ(lines[12], kCorrectSettings);
-    EXPECT_EQ(lines[13], "Colour worker: started");
+    EXPECT_EQ(lines[13], "Colour cycling can run: yes");
 }
 
 // Where the plugin is not active, nothing read is in force: it only would be.
@@ -253,26 +275,72 @@ TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeInForce) {
     facts.settingsLoad.replaced = {{"DELAY", "soon"}};
     const std::vector<std::string> lines = Lines(facts.Compose());
     ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 21), " See the notes below.");
     EXPECT_EQ(lines[5], kWouldBe);
-    EXPECT_EQ(lines[6], "DELAY: \"soon\" is not a whole number; its default 250 would be in force");
+    EXPECT_EQ(lines[6],
+              "Note: DELAY \"soon\" is not a whole number: its default 250 would be used instead.");
     for (const std::string& line : lines) EXPECT_EQ(line.find("served"), std::string::npos);
 }
 
-// A number read from the start of its text: the value in force, and the text left over.
-TEST(StartupLogText, PartlyReadValuesNameTheValueReadAndTheTextIgnored) {
-    ServedReport facts;
-    facts.values().delayMs = 1;
-    facts.settingsLoad.partlyRead = {{"DELAY", "1e3", 1, 1}, {"INDEX", "9\x01", 9, 1}};
-    const std::vector<std::string> lines = Lines(facts.Compose());
-    ASSERT_EQ(lines.size(), 11u);
-    EXPECT_EQ(lines[6], "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".");
-    EXPECT_EQ(lines[7], "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\".");
-    EXPECT_EQ(lines[8], kCorrectSettings);
-    EXPECT_EQ(lines[9], "Colour worker: started");
+// A number read from the start of its text: the value in force, the text left over, and what
+// to write instead: for an exponent form the whole number it means, where a setting holds it.
+TEST(StartupLogText, PartlyReadValuesSayWhatToWriteInstead) {
+    const struct {
+        const char* key;
+        const char* found;
+        std::int32_t value;
+        std::size_t readLength;
+        std::string note;
+    } cases[] = {
+        {"DELAY", "1e3", 1, 1,
+         "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\": write 1000 for one second."},
+        {"DELAY", " 3E+3 ", 3, 2,
+         "Note: DELAY \" 3E+3 \" was read as 3, ignoring \"E+3 \": write 3000 for 3 seconds."},
+        {"DELAY", "2.5e2", 2, 1,
+         "Note: DELAY \"2.5e2\" was read as 2, ignoring \".5e2\": write 250 for 250 ms."},
+        {"DELAY", "120e-1", 120, 3,
+         "Note: DELAY \"120e-1\" was read as 120, ignoring \"e-1\": write 12 for 12 ms."},
+        {"DELAY", "-1e2", -1, 2,
+         "Note: DELAY \"-1e2\" was read as -1, ignoring \"e2\": write -100."},
+        {"DELAY", "0e5", 0, 1, "Note: DELAY \"0e5\" was read as 0, ignoring \"e5\": write 0."},
+        {"INDEX", "9.0E0", 9, 1,
+         "Note: INDEX \"9.0E0\" was read as 9, ignoring \".0E0\": write 9 for Tab."},
+        // Not a whole number, beyond 32 bits, or no exponent form: digits only.
+        {"DELAY", "12e-1", 12, 2,
+         "Note: DELAY \"12e-1\" was read as 12, ignoring \"e-1\": write digits only."},
+        {"DELAY", "1e10", 1, 1,
+         "Note: DELAY \"1e10\" was read as 1, ignoring \"e10\": write digits only."},
+        {"DELAY", "3e9", 3, 1,
+         "Note: DELAY \"3e9\" was read as 3, ignoring \"e9\": write digits only."},
+        {"DELAY", "1e99999999999", 1, 1,
+         "Note: DELAY \"1e99999999999\" was read as 1, ignoring \"e99999999999\": write digits "
+         "only."},
+        {"DELAY", "0x10", 0, 1,
+         "Note: DELAY \"0x10\" was read as 0, ignoring \"x10\": write digits only."},
+        {"DELAY", "250ms", 250, 3,
+         "Note: DELAY \"250ms\" was read as 250, ignoring \"ms\": write digits only."},
+        {"DELAY", "1e3x", 1, 1,
+         "Note: DELAY \"1e3x\" was read as 1, ignoring \"e3x\": write digits only."},
+        {"DELAY", "1e", 1, 1,
+         "Note: DELAY \"1e\" was read as 1, ignoring \"e\": write digits only."},
+        {"INDEX", "9\x01", 9, 1,
+         "Note: INDEX \"9\\x01\" was read as 9, ignoring \"\\x01\": write digits only."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
+        ServedReport facts;
+        facts.settingsLoad.partlyRead = {{c.key, c.found, c.value, c.readLength}};
+        const std::vector<std::string> lines = Lines(facts.Compose());
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[1], kReadyOffWithNotes);
+        EXPECT_EQ(lines[6], c.note);
+        EXPECT_EQ(lines[7], kCorrectSettings);
+        EXPECT_EQ(lines[8], "Colour cycling can run: yes");
+    }
 }
 
-// Keys a player most likely got wrong: the verdict still holds, and a note says what the
-// player will see.
+// Keys a player most likely got wrong: the verdict still holds but points to the notes, and a
+// note says what the player will see.
 TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
     const struct {
         const char* name;
@@ -282,31 +350,50 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
     } cases[] = {
         {"TOGGLE no key",
          {false, 250, 9, 69, 81, 0},
-         "Ready: colour cycling is off, and the chord that switches it on cannot be pressed (see "
-         "the notes below).",
+         "Ready, but see the notes below: colour cycling is off, and the chord that switches it "
+         "on cannot be pressed.",
          {"Note: TOGGLE=0 is no key (key codes go from 1 to 254): the chord INDEX+TOGGLE cannot "
           "be pressed, so cycling cannot be switched on or off in game."}},
         {"INDEX no key",
          {true, 250, 255, 69, 81, 82},
-         "Ready: colour cycling is on, and the chord that switches it off cannot be pressed (see "
-         "the notes below).",
+         "Ready, but see the notes below: colour cycling is on, and the chord that switches it "
+         "off cannot be pressed.",
          {"Note: INDEX=255 is no key (key codes go from 1 to 254): no chord can be pressed."}},
+        // Under Wine a code above 255 acts as the key of its lowest byte.
+        {"on at start, TOGGLE a key under Wine only",
+         {true, 250, 9, 69, 81, 300},
+         "Ready, but see the notes below: colour cycling is on, and the chord that switches it "
+         "off cannot be pressed on Windows.",
+         {"Note: TOGGLE=300 is no key (key codes go from 1 to 254): on Windows the chord "
+          "INDEX+TOGGLE cannot be pressed, so cycling cannot be switched on or off in game. "
+          "Under Wine it acts as key code 44 instead, 300 less 256: write 44 if that key is "
+          "meant."}},
+        {"INDEX a key under Wine only, TOGGLE none anywhere",
+         {false, 250, 777, 69, 81, 256},
+         "Ready, but see the notes below: colour cycling is off, and the chord that switches it "
+         "on cannot be pressed.",
+         {"Note: INDEX=777 is no key (key codes go from 1 to 254): on Windows no chord can be "
+          "pressed. Under Wine it acts as key code 9 (Tab) instead, 777 less 768: write 9 if "
+          "that key is meant.",
+          "Note: TOGGLE=256 is no key (key codes go from 1 to 254): the chord INDEX+TOGGLE "
+          "cannot be pressed, so cycling cannot be switched on or off in game."}},
         {"ADD and SUB no key",
          {false, 250, 9, -1, 300, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: ADD=-1 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
           "pressed, so the delay cannot be made longer in game.",
-          "Note: SUB=300 is no key (key codes go from 1 to 254): the chord INDEX+SUB cannot be "
-          "pressed, so the delay cannot be made shorter in game."}},
+          "Note: SUB=300 is no key (key codes go from 1 to 254): on Windows the chord INDEX+SUB "
+          "cannot be pressed, so the delay cannot be made shorter in game. Under Wine it acts as "
+          "key code 44 instead, 300 less 256: write 44 if that key is meant."}},
         {"TOGGLE is INDEX",
          {false, 250, 9, 69, 81, 9},
-         "Ready: colour cycling is off; press Tab to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab to switch it on.",
          {"Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on "
           "or off, and so do Tab+E and Tab+Q: a press that switches cycling on also changes the "
           "delay, one that switches it off changes nothing else."}},
         {"TOGGLE and ADD are INDEX",
          {false, 250, 16, 16, 81, 16},
-         "Ready: colour cycling is off; press Shift to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Shift to switch it on.",
          {"Note: ADD is the same key as INDEX (Shift): pressing Shift alone makes the delay "
           "longer while cycling is on.",
           "Note: TOGGLE is the same key as INDEX (Shift): pressing Shift alone switches cycling "
@@ -314,41 +401,41 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
           "delay, one that switches it off changes nothing else."}},
         {"a delay below 0, with other keys",
          {false, -5, 17, 38, 40, 82},
-         "Ready: colour cycling is off; press Ctrl+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Ctrl+R to switch it on.",
          {"Note: DELAY=-5 is below 0: there is no pause between colour steps (one step per "
           "frame). Ctrl+Up arrow counts up from it (-4, then -3, ...), and Ctrl+Down arrow "
           "changes nothing below 0."}},
         {"a delay of -1 counts up through 0",
          {false, -1, 9, 69, 81, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: DELAY=-1 is below 0: there is no pause between colour steps (one step per "
           "frame). Tab+E counts up from it (0, then 1, ...), and Tab+Q changes nothing below "
           "0."}},
         {"ADD and SUB are INDEX",
          {false, 250, 16, 16, 16, 82},
-         "Ready: colour cycling is off; press Shift+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Shift+R to switch it on.",
          {"Note: ADD is the same key as INDEX (Shift): pressing Shift alone makes the delay "
           "longer while cycling is on.",
           "Note: SUB is the same key as INDEX (Shift): pressing Shift alone makes the delay "
           "shorter while cycling is on."}},
         {"ADD is TOGGLE",
          {false, 250, 9, 82, 81, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: ADD is the same key as TOGGLE (R): Tab+R also makes the delay longer when it "
           "switches cycling on."}},
         {"SUB is TOGGLE",
          {false, 250, 9, 69, 82, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: SUB is the same key as TOGGLE (R): Tab+R also makes the delay shorter when it "
           "switches cycling on."}},
         {"ADD is SUB",
          {false, 250, 9, 69, 69, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: SUB is the same key as ADD (E): Tab+E makes the delay longer and at once "
           "shorter again, so the two cancel out."}},
         {"shared and no key: only the code is named",
          {false, 250, 9, 0, 0, 82},
-         "Ready: colour cycling is off; press Tab+R to switch it on.",
+         "Ready, but see the notes below: colour cycling is off; press Tab+R to switch it on.",
          {"Note: ADD=0 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
           "pressed, so the delay cannot be made longer in game.",
           "Note: SUB=0 is no key (key codes go from 1 to 254): the chord INDEX+SUB cannot be "
@@ -369,31 +456,38 @@ TEST(StartupLogText, KeyCodesThatCannotWorkAsMeantGetANote) {
         ASSERT_EQ(lines.size(), 8 + notes.size());
         EXPECT_EQ(lines[1], c.verdict);
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2), notes);
-        EXPECT_EQ(lines[lines.size() - 2], "Colour worker: started");
+        EXPECT_EQ(lines[lines.size() - 2], "Colour cycling can run: yes");
     }
 }
 
-// The longest verdict, every value named at its longest, each with 31 bytes that must be
-// escaped: still ASCII, and the log still far below its limit on disk, with room left for
-// failures. A load gives each key a replaced line or a note on what it read, never both; the
-// note is the longer, and each key code out of range adds one more.
+// The longest verdicts (a version not served, the site taken) with their detail lines, every
+// value named at its longest, each with 31 bytes that must be escaped: still ASCII, and the log
+// still far below its limit on disk, with room left for failures. A load gives each key a
+// replaced line or a note on what it read, never both; the note is the longer, and each key
+// code out of range adds one more.
 TEST(StartupLogText, TheLongestStartStaysASCIIAndSmall) {
-    ServedReport facts;
-    facts.hostBuild = -2147483647 - 1;
-    facts.callSite = injector::attach_outcome::not_a_relative_call;
-    facts.values() = {
-        true, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1};
-    facts.settingsLoad.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
-    for (const char* key : {"DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
-        facts.settingsLoad.partlyRead.push_back(
-            {key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "site taken" : "not served");
+        ServedReport facts;
+        facts.hostBuild = -2147483647 - 1;
+        facts.buildServed = served;
+        facts.callSite = served ? injector::attach_outcome::not_a_relative_call
+                                : injector::attach_outcome::not_tried;
+        facts.values() = {
+            true,           -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1,
+            -2147483647 - 1};
+        facts.settingsLoad.replaced.push_back({"ENABLE", std::string(31, '\xFF')});
+        for (const char* key : {"DELAY", "INDEX", "ADD", "SUB", "TOGGLE"}) {
+            facts.settingsLoad.partlyRead.push_back(
+                {key, "-2147483648" + std::string(20, '\xFF'), -2147483647 - 1, 11});
+        }
+        const std::string text = facts.Compose();
+        for (const char c : text) {
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+        }
+        // Room is left for the full paths of two files and a score of failed write-backs.
+        EXPECT_LT(text.size() + Lines(text).size(), kLogSizeLimit * 3 / 4);
     }
-    const std::string text = facts.Compose();
-    for (const char c : text) {
-        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
-    }
-    // Room is left for the full paths of two files and a score of failed write-backs.
-    EXPECT_LT(text.size() + Lines(text).size(), kLogSizeLimit * 3 / 4);
 }
 
 // The platform's file calls, counted and made to fail on request.

@@ -96,8 +96,9 @@ TEST(PluginFilesEndToEnd, AFolderInTheSettingsFilesPlaceIsNamedAsSuch) {
                                    "used, and no change can be saved until that folder is "
                                    "renamed or removed"))
         << run.logAfter;
-    EXPECT_TRUE(
-        HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+    EXPECT_TRUE(HasLine(lines,
+                        "Settings in use: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 "
+                        "(Q) TOGGLE=82 (R)"));
     EXPECT_TRUE(HasLine(lines,
                         "Not saved: ENABLE=true (a folder has the settings file's name; rename or "
                         "remove that folder); it will be written with the next change that "
@@ -189,7 +190,8 @@ TEST(PluginFilesEndToEnd, ALeftOverCopyIsNeverReadAndIsReplaced) {
     ASSERT_TRUE(run.report.ended);
     EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~g~ENABLED"});
     EXPECT_TRUE(HasLine(LogLines(run.logAfter),
-                        "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+                        "Settings in use: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 "
+                        "(Q) TOGGLE=82 (R)"));
     EXPECT_EQ(run.iniAfter, "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n");
     EXPECT_FALSE(support::ReadWholeFile(scenario.dir().File("ChromyxCars.ini.tmp")));
 }

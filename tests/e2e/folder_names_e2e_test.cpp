@@ -142,9 +142,9 @@ TEST(FolderNamesEndToEnd, AnyFolderNameHoldsTheFilesAndNothingGoesElsewhere) {
             c.withFile ? "found" : "not found, written fresh with the defaults";
         EXPECT_TRUE(HasLine(lines, "Settings file " + folders[i] + "\\ChromyxCars.ini: " + state))
             << run.logAfter;
-        EXPECT_TRUE(HasLine(lines, std::string("Values in force: ENABLE=false DELAY=") +
+        EXPECT_TRUE(HasLine(lines, std::string("Settings in use: ENABLE=false DELAY=") +
                                        (c.withFile ? "100" : "250") +
-                                       " INDEX=9 ADD=69 SUB=81 TOGGLE=82"))
+                                       " INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=82 (R)"))
             << run.logAfter;
         EXPECT_TRUE(HasLine(lines, "This log: " + folders[i] + "\\ChromyxCars.log"));
     }
@@ -181,8 +181,9 @@ TEST(FolderNamesEndToEnd, ASettingsNameTooLongForWindowsIsLeftAloneAndSaidSo) {
                                    "defaults are used, the file is not read and no change can be "
                                    "saved (move the game to a folder with a shorter path)"))
         << run.logAfter;
-    EXPECT_TRUE(
-        HasLine(lines, "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"));
+    EXPECT_TRUE(HasLine(lines,
+                        "Settings in use: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 "
+                        "(Q) TOGGLE=82 (R)"));
     // The log itself has no such limit: its name takes the system's long-name prefix.
     EXPECT_TRUE(HasLine(lines, "This log: " + folder + "\\ChromyxCars.log")) << run.logAfter;
     ASSERT_FALSE(lines.empty());

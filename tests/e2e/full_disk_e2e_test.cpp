@@ -206,7 +206,8 @@ TEST(FullDiskEndToEnd, AWriteBackOnAFullDiskLeavesTheFileAsItWas) {
                                 .Run();
     EXPECT_EQ(HelpTexts(nextRun), std::vector<std::string>{"Chromyx Cars: ~r~DISABLED"});
     EXPECT_TRUE(HasLine(LogLines(nextRun.logAfter),
-                        "Values in force: ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=84"));
+                        "Settings in use: ENABLE=true DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 "
+                        "(Q) TOGGLE=84 (T)"));
 }
 
 // The disk fills for a few frames only: chords then say so and change nothing in the file;

@@ -17,26 +17,27 @@ constexpr int kFrames = 60;
 
 constexpr char kReadyOff[] = "Ready: colour cycling is off; press Tab+R to switch it on.";
 constexpr char kUntouched[] = " The game was left untouched.";
-constexpr char kIdle[] = "idle, as the plugin is not active; no colours change this session";
+constexpr char kIdle[] = "no, as the plugin is not active; no colours change this session";
 constexpr char kCorrectSettings[] =
     "To change a setting named above, edit ChromyxCars.ini while the game is closed; README.txt "
     "lists the key codes.";
-constexpr char kWouldBe[] = "Values that would be in force: ";
+constexpr char kWouldBe[] = "Settings that would be used: ";
 constexpr char kStaysInstalled[] =
-    " It can stay installed and does nothing here; remove it, or use a release of the plugin "
-    "made for this version.";
+    " The plugin can stay installed (here it only writes ChromyxCars.ini and this log), or be "
+    "removed.";
+constexpr char kWithNotes[] = "Ready, but see the notes below: ";
 
 // The lines of one start, each line given where it differs from a served start with the
 // default settings file found.
 struct StartLines {
     std::string verdict = kReadyOff;
     std::string version = "Game version 1001: supported";
-    std::string hooked = "Hooked into the game: yes (call site 0x53E981)";
+    std::string hooked = "Hooked into the game: yes (for a bug report: 0x53E981)";
     std::string settingsFile = "found";
-    std::string values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
-    std::string valuesLabel = "Values in force: ";  // where the plugin is active
+    std::string values = "ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=82 (R)";
+    std::string valuesLabel = "Settings in use: ";  // where the plugin is active
     std::vector<std::string> replaced;              // and the notes, in their order
-    std::string worker = "started";
+    std::string worker = "yes";
 
     // The lines of a start in `dir`: the log names both files by their full paths.
     std::string Text(const std::string& dir) const {
@@ -49,7 +50,7 @@ struct StartLines {
         for (const std::string& line : replaced) text += line + "\r\n";
         // Any of them is followed by what to do about it, once.
         if (!replaced.empty()) text += std::string(kCorrectSettings) + "\r\n";
-        text += "Colour worker: " + worker + "\r\n";
+        text += "Colour cycling can run: " + worker + "\r\n";
         return text + "This log: " + dir + "\\ChromyxCars.log\r\n";
     }
 };
@@ -86,14 +87,15 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[0].scenario.Build("1002").Ini("[CHROMYX]\r\nENABLE=true\r\nDELAY=100\r\n");
     cases[0].expected.verdict = "Ready: colour cycling is on; Tab+R switches it off.";
     cases[0].expected.version = "Game version 1002: supported";
-    cases[0].expected.values = "ENABLE=true DELAY=100 INDEX=9 ADD=69 SUB=81 TOGGLE=82";
+    cases[0].expected.values =
+        "ENABLE=true DELAY=100 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=82 (R)";
 
     cases[1].name = "recognised, not served";
     cases[1].scenario.Build("3200").Ini(kPlainIni);
     cases[1].expected.verdict =
         std::string(
-            "Not active in this game version: found version 3200; the plugin works with "
-            "game versions 1001 and 1002 only.") +
+            "Not active in this game version: found version 3200. This release of the plugin "
+            "knows game versions 1001 and 1002 only.") +
         kUntouched + kStaysInstalled;
     cases[1].expected.version = "Game version 3200: not supported";
     cases[1].expected.hooked = "Hooked into the game: no, not in this game version";
@@ -104,9 +106,12 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[2].scenario.Build("none").Ini(kPlainIni);
     cases[2].expected.verdict =
         std::string(
-            "Not active in this game version: no known version found; the plugin works "
-            "with game versions 1001 and 1002 only.") +
-        kUntouched + kStaysInstalled;
+            "Not active in this game version: no known version found. This release of the "
+            "plugin knows game versions 1001 and 1002 only; the usual cause is a changed or "
+            "repacked game executable.") +
+        kUntouched +
+        " With the game's original executable of version 1001 or 1002 the plugin works." +
+        kStaysInstalled;
     cases[2].expected.version = "Game version: none recognised";
     cases[2].expected.hooked = "Hooked into the game: no, not in this game version";
     cases[2].expected.valuesLabel = kWouldBe;
@@ -114,9 +119,12 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
 
     cases[3].name = "invalid DELAY";
     cases[3].scenario.Ini("[CHROMYX]\r\nDELAY=soon\r\n[KEYCODES]\r\nADD=107\r\n");
-    cases[3].expected.values = "ENABLE=false DELAY=250 INDEX=9 ADD=107 SUB=81 TOGGLE=82";
+    cases[3].expected.values =
+        "ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=107 (Numpad +) SUB=81 (Q) TOGGLE=82 (R)";
+    cases[3].expected.verdict =
+        std::string(kWithNotes) + "colour cycling is off; press Tab+R to switch it on.";
     cases[3].expected.replaced = {
-        "DELAY: \"soon\" is not a whole number; its default 250 is in force"};
+        "Note: DELAY \"soon\" is not a whole number: its default 250 is used instead."};
 
     cases[4].name = "missing settings file";
     cases[4].expected.settingsFile = "not found, written fresh with the defaults";
@@ -124,17 +132,21 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[5].name = "thread creation failing";
     cases[5].scenario.FailThreadCreation().Ini(kPlainIni);
     cases[5].expected.verdict =
-        "Cycling unavailable this session: the plugin could not start its colour worker, so no "
-        "colours change. Tab+R still switches cycling on or off, and Tab+E and Tab+Q (while it "
+        "Cycling unavailable this session: the plugin could not start the part that changes the "
+        "colours, so no colours change. Tab+R still switches cycling on or off, and Tab+E and "
+        "Tab+Q (while it "
         "is on) still change the delay; each change is saved for the next start. Restart the "
         "game; if this line stays, close other programs first.";
     cases[5].expected.worker =
-        "not started (thread creation failed); no colours change this session";
+        "no, Windows could not start it, so no colours change this session (for a bug report: "
+        "thread creation failed)";
 
     cases[6].name = "unusable ENABLE";
     cases[6].scenario.Ini("[CHROMYX]\r\nENABLE=True\r\n");
+    cases[6].expected.verdict =
+        std::string(kWithNotes) + "colour cycling is off; press Tab+R to switch it on.";
     cases[6].expected.replaced = {
-        "ENABLE: \"True\" is neither true nor false; its default false is in force"};
+        "Note: ENABLE \"True\" is neither true nor false: its default false is used instead."};
 
     cases[7].name = "protection refused";
     cases[7].scenario.FailProtection("load").Ini(kPlainIni);
@@ -145,7 +157,9 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         kUntouched +
         " Allow the game in that tool and restart the game (closing an anti-cheat tool instead "
         "may stop online play).";
-    cases[7].expected.hooked = "Hooked into the game: no (call site 0x53E981: protection refused)";
+    cases[7].expected.hooked =
+        "Hooked into the game: no, Windows did not let the plugin change that code (for a "
+        "bug report: 0x53E981, protection refused)";
     cases[7].expected.valuesLabel = kWouldBe;
     cases[7].expected.worker = kIdle;
 
@@ -153,41 +167,49 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[8].scenario.SiteTaken().Ini(kPlainIni);
     cases[8].expected.verdict =
         std::string(
-            "Not active: another program changed the game's code first, where the plugin "
-            "hooks in (it found no five-byte call there).") +
+            "Not active: another program changed the game's code first, where the plugin hooks "
+            "in.") +
         kUntouched +
         " To find it, take the other plugins out of the plugin loader's folder one at a time, "
         "restarting the game each time.";
     cases[8].expected.hooked =
-        "Hooked into the game: no (call site 0x53E981: not a five-byte CALL)";
+        "Hooked into the game: no, another program changed that code first (for "
+        "a bug report: 0x53E981, not a five-byte CALL)";
     cases[8].expected.valuesLabel = kWouldBe;
     cases[8].expected.worker = kIdle;
 
     cases[9].name = "DELAY read in part, other keys, a key code no key has";
     cases[9].scenario.Ini(
         "[CHROMYX]\r\nDELAY=1e3\r\n[KEYCODES]\r\nINDEX=17\r\nADD=0\r\nTOGGLE=112\r\n");
-    cases[9].expected.verdict = "Ready: colour cycling is off; press Ctrl+F1 to switch it on.";
-    cases[9].expected.values = "ENABLE=false DELAY=1 INDEX=17 ADD=0 SUB=81 TOGGLE=112";
+    cases[9].expected.verdict =
+        std::string(kWithNotes) + "colour cycling is off; press Ctrl+F1 to switch it on.";
+    cases[9].expected.values =
+        "ENABLE=false DELAY=1 INDEX=17 (Ctrl) ADD=0 (no key) SUB=81 (Q) TOGGLE=112 (F1)";
     cases[9].expected.replaced = {
-        "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\".",
+        "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\": write 1000 for one second.",
         "Note: ADD=0 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
         "pressed, so the delay cannot be made longer in game."};
 
     cases[10].name = "DELAY too large, ADD and SUB one key";
     cases[10].scenario.Ini("[CHROMYX]\r\nDELAY=99999999999\r\n[KEYCODES]\r\nSUB=69\r\n");
-    cases[10].expected.values = "ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=69 TOGGLE=82";
+    cases[10].expected.values =
+        "ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=69 (E) TOGGLE=82 (R)";
+    cases[10].expected.verdict =
+        std::string(kWithNotes) + "colour cycling is off; press Tab+R to switch it on.";
     cases[10].expected.replaced = {
-        "DELAY: \"99999999999\" is too large (the largest is 2147483647); its default 250 is in "
-        "force",
+        "Note: DELAY \"99999999999\" is too large (the largest is 2147483647): its default 250 is "
+        "used instead.",
         "Note: SUB is the same key as ADD (E): Tab+E makes the delay longer and at once shorter "
         "again, so the two cancel out."};
 
     cases[11].name = "DELAY in hex, TOGGLE on INDEX";
     cases[11].scenario.Ini("[CHROMYX]\r\nDELAY=0x10\r\n[KEYCODES]\r\nTOGGLE=9\r\n");
-    cases[11].expected.verdict = "Ready: colour cycling is off; press Tab to switch it on.";
-    cases[11].expected.values = "ENABLE=false DELAY=0 INDEX=9 ADD=69 SUB=81 TOGGLE=9";
+    cases[11].expected.verdict =
+        std::string(kWithNotes) + "colour cycling is off; press Tab to switch it on.";
+    cases[11].expected.values =
+        "ENABLE=false DELAY=0 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=9 (Tab)";
     cases[11].expected.replaced = {
-        "Note: DELAY \"0x10\" was read as 0, ignoring \"x10\".",
+        "Note: DELAY \"0x10\" was read as 0, ignoring \"x10\": write digits only.",
         "Note: TOGGLE is the same key as INDEX (Tab): pressing Tab alone switches cycling on or "
         "off, and so do Tab+E and Tab+Q: a press that switches cycling on also changes the delay, "
         "one that switches it off changes nothing else."};
@@ -195,12 +217,14 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[12].name = "on at start, TOGGLE no key";
     cases[12].scenario.Ini("[CHROMYX]\r\nENABLE=true\r\n[KEYCODES]\r\nTOGGLE=300\r\n");
     cases[12].expected.verdict =
-        "Ready: colour cycling is on, and the chord that switches it off cannot be pressed (see "
-        "the notes below).";
-    cases[12].expected.values = "ENABLE=true DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=300";
+        std::string(kWithNotes) +
+        "colour cycling is on, and the chord that switches it off cannot be pressed on Windows.";
+    cases[12].expected.values =
+        "ENABLE=true DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=300 (no key)";
     cases[12].expected.replaced = {
-        "Note: TOGGLE=300 is no key (key codes go from 1 to 254): the chord INDEX+TOGGLE cannot "
-        "be pressed, so cycling cannot be switched on or off in game."};
+        "Note: TOGGLE=300 is no key (key codes go from 1 to 254): on Windows the chord "
+        "INDEX+TOGGLE cannot be pressed, so cycling cannot be switched on or off in game. Under "
+        "Wine it acts as key code 44 instead, 300 less 256: write 44 if that key is meant."};
 
     std::vector<const HostScenario*> scenarios;
     for (Case& c : cases) scenarios.push_back(&c.scenario.Frames(kFrames));
