@@ -13,9 +13,10 @@
 #include "pe_image.hpp"
 #include "plugin/host_tick_event.hpp"
 #include "release/version.hpp"
-#include "src/platform/decimal_text.hpp"
+#include "src/keys/delay_steps.hpp"
 #include "src/keys/key_names.hpp"
 #include "src/log/log_text.hpp"
+#include "src/platform/decimal_text.hpp"
 #include "tests/support/default_settings_file.hpp"
 #include "version_info.hpp"
 #include "zip_directory.hpp"
@@ -200,17 +201,6 @@ TEST(PlayersReadme, NamesEveryKeyChordAndSetting) {
     for (const char* word : required) EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
-// The versions come from the list the plugin itself serves: both the numbers and the sentence.
-TEST(PlayersReadme, NamesTheGameVersionsItWorksWith) {
-    const std::string text = ReadText(kPackageDir + "/README.txt");
-    for (const std::int64_t build : plugin::HostTickEvent::ServedBuilds()) {
-        EXPECT_NE(text.find(ToDecimalText(static_cast<std::int32_t>(build))), std::string::npos)
-            << build;
-    }
-    EXPECT_NE(text.find("works with game versions 1001 and 1002 only."), std::string::npos);
-    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left";
-}
-
 // The section of the text from its heading (and the line of dashes under it) to the next
 // heading, which follows two empty lines.
 std::string Section(const std::string& text, const std::string& heading) {
@@ -234,6 +224,19 @@ std::string Flowed(const std::string& text) {
     return flowed;
 }
 
+// The versions come from the list the plugin itself serves: both the numbers and the sentence.
+TEST(PlayersReadme, NamesTheGameVersionsItWorksWith) {
+    const std::string text = ReadText(kPackageDir + "/README.txt");
+    for (const std::int64_t build : plugin::HostTickEvent::ServedBuilds()) {
+        EXPECT_NE(text.find(ToDecimalText(static_cast<std::int32_t>(build))), std::string::npos)
+            << build;
+    }
+    EXPECT_NE(Flowed(text).find("works with game versions " + ServedBuildsText() +
+                                " only: this release of the plugin knows no other."),
+              std::string::npos);
+    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left";
+}
+
 // The box's own text and each cause the plugin can meet; no cause that shows no box.
 TEST(PlayersReadme, TheErrorBoxSectionNamesItsTextAndEachCause) {
     const std::string section = Flowed(Section(ReadText(kPackageDir + "/README.txt"),
@@ -248,6 +251,88 @@ TEST(PlayersReadme, TheErrorBoxSectionNamesItsTextAndEachCause) {
     // A folder of the file's name gives no box: the log tells of it.
     EXPECT_EQ(section.find("folder of that name"), std::string::npos);
     EXPECT_EQ(section.find("file or folder"), std::string::npos);
+}
+
+// The second line of the log for a start with these values in a served, hooked game.
+std::string ReadyVerdict(const SettingsValues& values) {
+    StartupReport report;
+    report.hostBuild = 1001;
+    report.buildServed = true;
+    report.callSite = injector::attach_outcome::attached;
+    report.settingsLoad.values = values;
+    const std::string text = report.Compose();
+    const std::size_t start = text.find('\n') + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// Troubleshooting finds each verdict as the log words it, and the case of no log at all.
+TEST(PlayersReadme, TroubleshootingNamesEachVerdictAsTheLogWordsIt) {
+    const std::string section =
+        Flowed(Section(ReadText(kPackageDir + "/README.txt"), "Troubleshooting"));
+    ASSERT_FALSE(section.empty());
+    // All is well only without notes; with them the line starts otherwise.
+    const std::string plain = ReadyVerdict(kDefaultSettings);
+    EXPECT_NE(section.find("\"" + plain + "\" All is well."), std::string::npos) << plain;
+    SettingsValues sameKey = kDefaultSettings;
+    sameKey.keySub = sameKey.keyAdd;
+    const std::string withNotes = ReadyVerdict(sameKey);
+    const std::string notesStart = withNotes.substr(0, withNotes.find(':') + 1);
+    EXPECT_EQ(notesStart, "Ready, but see the notes below:");
+    EXPECT_NE(section.find("\"" + notesStart + " ...\" The plugin works, but not all is well"),
+              std::string::npos);
+    // On at start with no chord to switch it off, and off with none to switch it on.
+    for (const bool on : {true, false}) {
+        SettingsValues noToggle = kDefaultSettings;
+        noToggle.enabled = on;
+        noToggle.keyToggle = 0;
+        const std::string verdict = ReadyVerdict(noToggle);
+        const std::string tail = verdict.substr(verdict.find(", and the chord"));
+        EXPECT_NE(section.find("\"..." + tail.substr(0, tail.size() - 1) + "\""), std::string::npos)
+            << verdict;
+    }
+    for (const char* part :
+         {"There is no ChromyxCars.log at all The plugin loader did not load the plugin",
+          "This release of the plugin knows game versions 1001 and 1002 only",
+          "a changed or repacked game executable",
+          "where it only writes ChromyxCars.ini and ChromyxCars.log"}) {
+        EXPECT_NE(section.find(part), std::string::npos) << part;
+    }
+}
+
+// What the rest of the README now says: where the log cannot help, editing while the game
+// runs, the delay's steps where they change, and what the plugin does in other versions.
+TEST(PlayersReadme, SaysWhatHappensWhereThePlayerWouldGuess) {
+    const std::string text = Flowed(ReadText(kPackageDir + "/README.txt"));
+    const std::string atCoarse = ToDecimalText(kDelayCoarseFromMs);
+    const std::string delaySteps = "At exactly " + atCoarse +
+                                   " ms the two chords take different "
+                                   "steps: Tab+Q gives " +
+                                   ToDecimalText(SubDelayStep(kDelayCoarseFromMs)) +
+                                   " and Tab+E gives " +
+                                   ToDecimalText(AddDelayStep(kDelayCoarseFromMs));
+    const std::string atMedium =
+        "at exactly " + ToDecimalText(kDelayMediumFromMs) + " ms, Tab+Q gives " +
+        ToDecimalText(SubDelayStep(kDelayMediumFromMs)) + " and Tab+E gives " +
+        ToDecimalText(AddDelayStep(kDelayMediumFromMs));
+    for (const std::string& part : {
+             delaySteps,
+             atMedium,
+             std::string("On a full disk the log cannot take that line either"),
+             std::string("the disk is full, or the folder is closed to new files"),
+             std::string("Editing the settings while the game runs: the plugin reads "
+                         "ChromyxCars.ini only when the game starts, so your edit is not used "
+                         "until the next start."),
+             std::string("Your edit of any other setting is kept and used at the next start; "
+                         "your edit of the setting the chord changes is written over"),
+             std::string("it still writes ChromyxCars.ini (when there is none yet) and "
+                         "ChromyxCars.log"),
+             std::string("1000 for \"1e3\""),
+             std::string("Under Wine a code above 255 acts as another key"),
+         }) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(text.find("starts the way you left it"), std::string::npos);
+    EXPECT_EQ(text.find("release of the plugin made for"), std::string::npos);
 }
 
 // The delay message as the game shows it, so that a search for "Color" finds it; and the
