@@ -1,6 +1,5 @@
 #include "src/log/log_text.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -266,44 +265,45 @@ std::string ReplacedReason(const ReplacedValue& value) {
 // The whole number an exponent form such as "1e3" or "2.5E2" means, when a setting can hold
 // it: digits, maybe a point and more digits, then e and a whole exponent, blanks around.
 std::optional<std::int32_t> ExponentFormValue(const std::string& text) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t at = text.find_first_not_of(" \t");
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
     const std::size_t end = text.find_last_not_of(" \t") + 1;
-    if (at == std::string::npos) return std::nullopt;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+') ++at;
-    std::string digits;  // of the whole mantissa, the point left out
-    std::int64_t exponent = 0;
-    for (; at < end && isDigit(text[at]); ++at) digits += text[at];
-    if (digits.empty()) return std::nullopt;
+    std::size_t at = first;
+    const auto signInto = [&](std::string& into) {
+        if (at < end && (text[at] == '-' || text[at] == '+')) into += text[at++];
+    };
+    const auto digitsInto = [&](std::string& into) {
+        const std::size_t from = at;
+        for (; at < end && text[at] >= '0' && text[at] <= '9'; ++at) into += text[at];
+        return at > from;
+    };
+    std::string number;  // the sign, then the digits before and after the point
+    signInto(number);
+    if (!digitsInto(number)) return std::nullopt;
+    std::string fraction;
     if (at < end && text[at] == '.') {
-        for (++at; at < end && isDigit(text[at]); ++at, --exponent) digits += text[at];
+        ++at;
+        digitsInto(fraction);
     }
     if (at == end || (text[at] != 'e' && text[at] != 'E')) return std::nullopt;
     ++at;
-    const bool exponentNegative = at < end && text[at] == '-';
-    if (at < end && (text[at] == '-' || text[at] == '+')) ++at;
-    if (at == end) return std::nullopt;
-    std::int64_t written = 0;
-    constexpr std::int64_t kFar = 100;  // past any exponent that leaves a 32-bit number
-    for (; at < end && isDigit(text[at]); ++at) {
-        written = std::min<std::int64_t>(written * 10 + (text[at] - '0'), kFar);
-    }
-    if (at != end) return std::nullopt;
-    exponent += exponentNegative ? -written : written;
-    // Zeros the exponent takes back must be there to drop.
-    for (; exponent < 0 && !digits.empty() && digits.back() == '0'; ++exponent) digits.pop_back();
-    if (exponent < 0) return std::nullopt;
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty()) return 0;
-    if (static_cast<std::int64_t>(digits.size()) + exponent > 10) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : digits) value = value * 10 + (c - '0');
-    for (; exponent > 0; --exponent) value *= 10;
-    if (negative) value = -value;
-    using Limits = std::numeric_limits<std::int32_t>;
-    if (value > Limits::max() || value < Limits::min()) return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    std::string exponentText;
+    signInto(exponentText);
+    if (!digitsInto(exponentText) || at != end) return std::nullopt;
+    const DecimalPrefix exponent = ReadDecimalPrefix(exponentText.c_str());
+    if (exponent.kind != DecimalPrefix::Kind::kNumber) return std::nullopt;
+    // The point moves by the exponent; digits it leaves behind it must be zeros.
+    number += fraction;
+    if (number.find_first_not_of("+-0") == std::string::npos) return 0;
+    std::int64_t shift =
+        static_cast<std::int64_t>(exponent.value) - static_cast<std::int64_t>(fraction.size());
+    for (; shift < 0 && !number.empty() && number.back() == '0'; ++shift) number.pop_back();
+    constexpr std::int64_t kMostDigits = 10;  // of a 32-bit number
+    if (shift < 0 || shift > kMostDigits) return std::nullopt;
+    number.append(static_cast<std::size_t>(shift), '0');
+    const DecimalPrefix value = ReadDecimalPrefix(number.c_str());
+    if (value.kind != DecimalPrefix::Kind::kNumber) return std::nullopt;
+    return value.value;
 }
 
 // What a value means to the player: a delay in milliseconds or seconds, a key by its name.

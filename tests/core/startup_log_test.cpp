@@ -236,7 +236,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
     }
 }
 
-TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
+TEST(StartupLogText, ReplacedValuesFollowTheSettingsInUseWithTheTextFound) {
     ServedReport facts;
     facts.settingsLoad.replaced = {{"ENABLE", "True"},
                                    {"DELAY", "soon"},
@@ -267,7 +267,7 @@ TEST(StartupLogText, ReplacedValuesFollowTheValuesInForceWithTheTextFound) {
 }
 
 // Where the plugin is not active, nothing read is in force: it only would be.
-TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeInForce) {
+TEST(StartupLogText, ReplacedValuesOfAnInactivePluginWouldBeUsed) {
     ServedReport facts;
     facts.buildServed = false;
     facts.hostBuild = 3200;
@@ -321,6 +321,8 @@ TEST(StartupLogText, PartlyReadValuesSayWhatToWriteInstead) {
          "Note: DELAY \"250ms\" was read as 250, ignoring \"ms\": write digits only."},
         {"DELAY", "1e3x", 1, 1,
          "Note: DELAY \"1e3x\" was read as 1, ignoring \"e3x\": write digits only."},
+        {"DELAY", "0.0e-99999", 0, 1,
+         "Note: DELAY \"0.0e-99999\" was read as 0, ignoring \".0e-99999\": write 0."},
         {"DELAY", "1e", 1, 1,
          "Note: DELAY \"1e\" was read as 1, ignoring \"e\": write digits only."},
         {"INDEX", "9\x01", 9, 1,
