@@ -152,12 +152,14 @@ std::string HookedText(const StartupReport& report) {
         case injector::attach_outcome::not_tried:
             return "Hooked into the game: no, not in this game version";
         case injector::attach_outcome::protection_refused:
-            return "Hooked into the game: no, Windows did not let the plugin change that code" +
+            return "Hooked into the game: no, Windows did not let the plugin change the game's "
+                   "code" +
                    detail;
         case injector::attach_outcome::not_a_relative_call:
-            return "Hooked into the game: no, another program changed that code first" + detail;
+            return "Hooked into the game: no, another program changed the code there first" +
+                   detail;
         case injector::attach_outcome::unreadable_site:
-            return "Hooked into the game: no, that code could not be read" + detail;
+            return "Hooked into the game: no, the game's code there could not be read" + detail;
         default:
             return "Hooked into the game: no" + detail;
     }

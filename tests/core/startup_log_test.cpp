@@ -161,7 +161,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
              " Allow the game in that tool and restart the game (closing an anti-cheat tool "
              "instead may stop online play).",
          {{3,
-           "Hooked into the game: no, Windows did not let the plugin change that code (for "
+           "Hooked into the game: no, Windows did not let the plugin change the game's code (for "
            "a bug report: 0x53E981, protection refused)"},
           {5, kWouldBe},
           {6, std::string("Colour cycling can run: ") + kIdle}}},
@@ -173,7 +173,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
              " To find it, take the other plugins out of the plugin loader's folder one at a "
              "time, restarting the game each time.",
          {{3,
-           "Hooked into the game: no, another program changed that code first "
+           "Hooked into the game: no, another program changed the code there first "
            "(for a bug report: 0x53E981, not a five-byte CALL)"},
           {5, kWouldBe},
           {6, std::string("Colour cycling can run: ") + kIdle}}},
@@ -182,7 +182,7 @@ TEST(StartupLogText, EachOutcomeHasItsVerdictAndItsLines) {
          std::string("Not active: the game's code where the plugin hooks in could not be read.") +
              kUntouched + kRestart,
          {{3,
-           "Hooked into the game: no, that code could not be read (for a bug report: "
+           "Hooked into the game: no, the game's code there could not be read (for a bug report: "
            "0x53E981, unreadable site)"},
           {5, kWouldBe},
           {6, std::string("Colour cycling can run: ") + kIdle}}},

@@ -158,7 +158,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         " Allow the game in that tool and restart the game (closing an anti-cheat tool instead "
         "may stop online play).";
     cases[7].expected.hooked =
-        "Hooked into the game: no, Windows did not let the plugin change that code (for a "
+        "Hooked into the game: no, Windows did not let the plugin change the game's code (for a "
         "bug report: 0x53E981, protection refused)";
     cases[7].expected.valuesLabel = kWouldBe;
     cases[7].expected.worker = kIdle;
@@ -173,7 +173,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         " To find it, take the other plugins out of the plugin loader's folder one at a time, "
         "restarting the game each time.";
     cases[8].expected.hooked =
-        "Hooked into the game: no, another program changed that code first (for "
+        "Hooked into the game: no, another program changed the code there first (for "
         "a bug report: 0x53E981, not a five-byte CALL)";
     cases[8].expected.valuesLabel = kWouldBe;
     cases[8].expected.worker = kIdle;
