@@ -27,6 +27,11 @@ std::wstring FileCallName(const std::wstring& path) {
     return path;
 }
 
+std::wstring UpperCase(std::wstring name) {
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
+}
+
 namespace {
 
 // A full path the system gave, in the ordinary form.
@@ -74,22 +79,6 @@ std::string SystemGetProfileString(const char* section, const char* key, const c
 SystemError FailedCallError() {
     const DWORD error = ::GetLastError();
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
-}
-
-bool IsDiskFull(DWORD error) {
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
-SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
-                                     const wchar_t* file) {
-    // Some writers report success on a full disk and leave only the error behind.
-    ::SetLastError(ERROR_SUCCESS);
-    if (::WritePrivateProfileStringW(WideArgument(section).get(), WideArgument(key).get(),
-                                     WideArgument(value).get(), file) == FALSE) {
-        return FailedCallError();
-    }
-    const DWORD error = ::GetLastError();
-    return IsDiskFull(error) ? error : kNoError;
 }
 
 PathKind SystemPathKind(const wchar_t* path) {
@@ -230,6 +219,11 @@ SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
         return FailedCallError();
     }
     facts.links = information.NumberOfLinks;
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) == FALSE) {
+        return FailedCallError();
+    }
+    facts.attributes = basic.FileAttributes;
     facts.finalPath.assign(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
@@ -280,6 +274,32 @@ SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
                : FailedCallError();
 }
 
+SystemError SystemSetAttributes(const wchar_t* path, std::uint32_t attributes) {
+    // None set is FILE_ATTRIBUTE_NORMAL's 0x80 to the call.
+    const DWORD given = attributes != 0 ? attributes : DWORD{FILE_ATTRIBUTE_NORMAL};
+    return ::SetFileAttributesW(FileCallName(path).c_str(), given) != FALSE ? kNoError
+                                                                            : FailedCallError();
+}
+
+SystemError SystemTakeLock(const wchar_t* name, std::uint32_t waitMs, LockHandle& lock) {
+    lock = nullptr;
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) return FailedCallError();
+    const DWORD waited = ::WaitForSingleObject(mutex, waitMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        lock = static_cast<LockHandle>(mutex);
+        return kNoError;
+    }
+    const SystemError error = waited == WAIT_TIMEOUT ? kLockTimedOut : FailedCallError();
+    ::CloseHandle(mutex);
+    return error;
+}
+
+void SystemReleaseLock(LockHandle lock) {
+    ::ReleaseMutex(lock);
+    ::CloseHandle(lock);
+}
+
 std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
     std::vector<std::wstring> names;
     const std::wstring pattern = FileCallName(std::wstring(folder) + L"\\" + prefix + L"*");
@@ -317,6 +337,10 @@ const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
 const SystemError kFileExists = ERROR_FILE_EXISTS;
 const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+const SystemError kReadOnly = ERROR_FILE_READ_ONLY;
+const SystemError kLockTimedOut = ERROR_TIMEOUT;
+const SystemError kUnreadableText = ERROR_INVALID_DATA;
+static_assert(kReadOnlyAttribute == FILE_ATTRIBUTE_READONLY);
 static_assert(kLongestProfileName + 1 == MAX_PATH);
 
 ErrorCause CauseOf(SystemError error) {
@@ -330,8 +354,11 @@ ErrorCause CauseOf(SystemError error) {
             return ErrorCause::kInUse;
         case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
-        case ERROR_FILE_READ_ONLY:
             return ErrorCause::kDenied;
+        case ERROR_FILE_READ_ONLY:
+            return ErrorCause::kReadOnly;
+        case ERROR_TIMEOUT:
+            return ErrorCause::kBusy;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ErrorCause::kDiskFull;
@@ -351,7 +378,6 @@ namespace {
 constexpr Api kSystemApi{SystemGetKeyState,
                          SystemMessageBox,
                          SystemGetProfileString,
-                         SystemWriteProfileString,
                          SystemPathKind,
                          SystemFullPath,
                          SystemSleep,
@@ -365,6 +391,9 @@ constexpr Api kSystemApi{SystemGetKeyState,
                          SystemCloseFile,
                          SystemRemoveFile,
                          SystemMoveFile,
+                         SystemSetAttributes,
+                         SystemTakeLock,
+                         SystemReleaseLock,
                          SystemFilesStartingWith,
                          SystemProcessId,
                          SystemProcessRunning};
