@@ -42,4 +42,41 @@ void IniLock::BeforeFrame(std::int32_t frame) {
     }
 }
 
+namespace {
+
+// The value of the first line "NAME=..." of the ASCII text, "-" for none.
+std::string ValueOf(const std::string& text, const std::string& name) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, name.size() + 1, name + "=") == 0) {
+            return text.substr(at + name.size() + 1, end - at - name.size() - 1);
+        }
+        at = end + 1;
+    }
+    return "-";
+}
+
+}  // namespace
+
+void IniWatch::BeforeFrame(std::int32_t frame) {
+    HANDLE file = CreateFileA(kSettingsFile, GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string text;
+    if (file != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE && read > 0) {
+            text.append(buffer, read);
+        }
+        CloseHandle(file);
+    }
+    const std::string values = ValueOf(text, "ENABLE") + " " + ValueOf(text, "DELAY");
+    if (values == last_) return;
+    last_ = values;
+    TheReport().Line("ini %d %s", static_cast<int>(frame), values.c_str());
+}
+
 }  // namespace simhost

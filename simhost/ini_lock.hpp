@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "simhost/options.hpp"
@@ -25,6 +26,16 @@ class IniLock {
     const std::vector<FrameRange>& ranges_;
     bool sharesWriting_;
     void* handle_ = nullptr;
+};
+
+// The settings file's ENABLE and DELAY as its bytes hold them, reported when they changed
+// (--report-ini); read whole each frame, never through the system's profile cache.
+class IniWatch {
+  public:
+    void BeforeFrame(std::int32_t frame);
+
+  private:
+    std::string last_;
 };
 
 }  // namespace simhost

@@ -107,6 +107,9 @@ HMODULE LoadPlugin(const Options& options, LogHold& logHold,
     if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
     }
+    if (options.iniAttributes >= 0) {
+        SetFileAttributesA(".\\ChromyxCars.ini", static_cast<DWORD>(options.iniAttributes));
+    }
     if (!options.holdLog.empty()) logHold.Hold(options.holdLog, closeAtThreadStart);
     if (options.pluginPath.empty()) return nullptr;
     HMODULE plugin = LoadLibraryW(Utf16(options.pluginPath).c_str());
@@ -290,6 +293,7 @@ struct Host {
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
     IniLock iniHold;
+    IniWatch iniWatch;
     LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
 };
@@ -352,6 +356,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         if (!host.demo.BeforeFrame(frame)) return false;
         host.iniLock.BeforeFrame(frame);
         host.iniHold.BeforeFrame(frame);
+        if (options.reportIni) host.iniWatch.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(options, frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);
@@ -412,6 +417,9 @@ LoopEnd RunFrames(const Options& options, Host& host) {
 void ReportEnd(const Options& options, Host& host, const LoopEnd& end) {
     const HostState& state = State();
     if (options.failProtect == "exit") ForceProtectionFailure();
+    if (options.iniAttributes >= 0) {
+        TheReport().Line("ini_attributes 0x%lX", GetFileAttributesA(".\\ChromyxCars.ini"));
+    }
     TheReport().Line(
         "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
         "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u elapsed_us=%lld",

@@ -131,6 +131,17 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--hold-ini", "F1-F2",
          "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
+        // As Explorer's Properties would: in decimal (34 hidden, 38 hidden and system, 33
+        // read-only). The attributes at the end are reported either way.
+        {"--ini-attributes", "N",
+         "set the settings file's attributes to N before the load; report them at the end",
+         [](const std::string& value, Options& options) {
+             return ParseInt(value, options.iniAttributes) && options.iniAttributes >= 0;
+         }},
+        // What another process saved shows here as soon as it is in the file.
+        {"--report-ini", nullptr,
+         "before each frame, report the settings file's ENABLE and DELAY when they changed",
+         Switch<&Options::reportIni>},
         // As a log viewer might: the previous start's log, which must exist, is held open from
         // before the load to the end, never sharing its deletion; read-write lets others write
         // into it; read-until-thread is read, let go as the next thread (the plugin's worker)

@@ -75,6 +75,8 @@ struct Options {
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     std::vector<FrameRange> iniHolds;
+    std::int32_t iniAttributes = -1;  // -1: the settings file's attributes are left alone
+    bool reportIni = false;
     std::string holdLog;  // empty, "read" or "read-write"
     DiskFull diskFull;
     std::string cwdAfterLoad;

@@ -530,9 +530,9 @@ TEST_F(SettingsWriteBack, CopiesLeftBehindAreRemovedAndNothingElse) {
 
 namespace {
 
-// A file saved as UTF-16 by an editor: the plugin's own edit cannot read it byte by byte, so
-// the system's profile writer sets the value in place, and it reads back.
-TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
+// A file saved as UTF-16 by an editor: the plugin's own edit sets the value, which the system's
+// profile reader then finds.
+TEST(SettingsWriteBackUtf16, AUtf16FileIsEditedAndReadsBack) {
     const TempCurrentDirectory dir;
     const std::wstring text = L"\xFEFF[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
     const std::string bytes(reinterpret_cast<const char*>(text.data()),
