@@ -163,6 +163,13 @@ const std::vector<OptionSpec>& OptionTable() {
          [](const std::string& value, Options& options) {
              return ParseDiskFull(value, options.diskFull);
          }},
+        // As a writer behind a cache that loses what it could not place might.
+        {"--disk-full-silent", nullptr,
+         "a write --disk-full refuses reports success with every byte written",
+         [](const std::string& /*value*/, Options& options) {
+             options.diskFull.silent = true;
+             return true;
+         }},
         // As a host might once its plugins are loaded.
         {"--cwd-after-load", "DIR",
          "switch the current directory to DIR right after LoadLibraryA returns",

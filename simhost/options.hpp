@@ -37,6 +37,7 @@ struct Stall {
 struct DiskFull {
     static constexpr std::int32_t kAlways = INT32_MIN;
     std::string pattern;  // empty: the disk has room
+    bool silent = false;  // a refused write reports every byte written
     std::int64_t roomBytes = 0;
     std::int32_t firstFrame = kAlways;
     std::int32_t lastFrame = kAlways;

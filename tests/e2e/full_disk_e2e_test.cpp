@@ -228,6 +228,45 @@ TEST(FullDiskEndToEnd, OnceThereIsRoomAgainTheNextChordSaves) {
     EXPECT_EQ(run.iniAfter, expected);
 }
 
+// A settings file with a second name (a hard link, as mod managers make) is written in place, on
+// a full disk with room for its present bytes only: whether the disk refuses the write or
+// reports it whole while it put in only what fits, the chord is not saved and both names keep
+// the file's bytes, which the plugin put back.
+TEST(FullDiskEndToEnd, AHardLinkedFileOnAFullDiskKeepsItsBytes) {
+    const std::string ini = kPlainIni;
+    const bool silents[] = {false, true};
+    std::vector<HostScenario> scenarios(std::size(silents));
+    std::vector<const HostScenario*> list;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string dir = scenarios[i].dir().path();
+        ASSERT_TRUE(support::WriteWholeFile(dir + "\\ChromyxCars.ini", ini));
+        ASSERT_TRUE(CreateHardLinkA((dir + "\\second.ini").c_str(),
+                                    (dir + "\\ChromyxCars.ini").c_str(), nullptr));
+        // ENABLE=false is one byte longer than ENABLE=true.
+        scenarios[i]
+            .WaitFor("ChromyxCars.log")
+            .DiskFull("ChromyxCars.ini", static_cast<int>(ini.size()))
+            .Keys(3, 4, {kIndex, kToggle})
+            .Frames(8);
+        if (silents[i]) scenarios[i].Arg("--disk-full-silent");
+        list.push_back(&scenarios[i]);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(silents[i] ? "the write reported whole" : "the write refused");
+        const HostRun& run = runs[i];
+        const std::string dir = scenarios[i].dir().path();
+        ASSERT_TRUE(run.report.ended);
+        EXPECT_TRUE(DiskWasFull(run));
+        EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
+        EXPECT_EQ(run.iniAfter, ini);
+        EXPECT_EQ(support::ReadWholeFile(dir + "\\second.ini"), ini);
+        EXPECT_EQ(support::FileNamesIn(dir),
+                  (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt",
+                                            "second.ini"}));
+    }
+}
+
 // A settings file in UTF-16 (as Notepad saves "Unicode"), little and big endian: on a full disk
 // (no room, or room for its first 64 bytes) the chord is not saved and the file stays whole;
 // with room again the next chord saves, the earlier value with it, in the file's own text.
