@@ -285,7 +285,8 @@ struct Host {
           keys(options.keys),
           demo(options, world, keys),
           iniLock(options.iniLocks, false),
-          iniHold(options.iniHolds, true) {}
+          iniHold(options.iniHolds, true),
+          saveLock(options.saveLocks) {}
 
     HostCode code;
     VehicleWorld world;
@@ -293,6 +294,7 @@ struct Host {
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
     IniLock iniHold;
+    SaveLockHold saveLock;
     IniWatch iniWatch;
     LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
@@ -356,6 +358,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         if (!host.demo.BeforeFrame(frame)) return false;
         host.iniLock.BeforeFrame(frame);
         host.iniHold.BeforeFrame(frame);
+        host.saveLock.BeforeFrame(frame);
         if (options.reportIni) host.iniWatch.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(options, frame, host.keys, host.code, host.world, end.checks);

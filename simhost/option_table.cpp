@@ -131,6 +131,11 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--hold-ini", "F1-F2",
          "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
+        // As another game in the same folder would while it saves: the plugin's lock of the
+        // settings file, named after its full path in upper case with '/' for '\'.
+        {"--hold-save-lock", "F1-F2",
+         "the settings file's save lock held in frames F1..F2 (or F1; repeatable)",
+         Append<FrameRange, &Options::saveLocks, ParseFrameRange>},
         // As Explorer's Properties would: in decimal (34 hidden, 38 hidden and system, 33
         // read-only). The attributes at the end are reported either way.
         {"--ini-attributes", "N",

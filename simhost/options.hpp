@@ -76,6 +76,7 @@ struct Options {
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     std::vector<FrameRange> iniHolds;
+    std::vector<FrameRange> saveLocks;
     std::int32_t iniAttributes = -1;  // -1: the settings file's attributes are left alone
     bool reportIni = false;
     std::string holdLog;  // empty, "read" or "read-write"

@@ -27,6 +27,7 @@
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
 //   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
 //   ini_lock FRAME held|released|failed [error=N]   (--lock-ini; before that frame)
+//   save_lock FRAME held|released|failed   (--hold-save-lock; before that frame)
 //   ini_attributes 0xN   (--ini-attributes; at the end, 0xFFFFFFFF for no file)
 //   ini FRAME ENABLE DELAY   (--report-ini; as the file holds them before that frame, - for none)
 //   log_hold held SHARING | log_hold failed error=N   (--hold-log; before the load)
