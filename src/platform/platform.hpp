@@ -62,8 +62,8 @@ using FileHandle = OpenFile*;
 enum class FileOpen { kCreate, kAppend, kCreateNew, kUpdate, kRead };
 
 struct FileFacts {
-    std::uint32_t links = 1;  // hard links: names in folders that lead to the same file
-    std::wstring finalPath;   // empty when the system could not say
+    std::uint32_t links = 1;       // hard links: names in folders that lead to the same file
+    std::wstring finalPath;        // empty when the system could not say
     std::uint32_t attributes = 0;  // as GetFileAttributes gives them (hidden 0x2, system 0x4)
 };
 

@@ -191,8 +191,6 @@ std::optional<std::string> WithProfileValue(std::string_view file, std::string_v
     return Replaced(file, kMark + 2 * edit.from, kMark + 2 * edit.to, with);
 }
 
-
-
 // The copy that takes a file's place.
 namespace {
 

@@ -35,7 +35,7 @@ class KeyControls : public ::testing::Test {
     ChromyxCars cars{ChromyxCars::NotStarted{}};
     std::set<int> down;
     bool writeSucceeds = true;
-    int saves = 0;  // write-backs tried
+    int saves = 0;              // write-backs tried
     int savesThatSucceed = -1;  // when not -1: the later write-backs fail as when refused
     // The CHROMYX values in the settings file.
     static std::string Saved() {
@@ -278,8 +278,8 @@ TEST_F(KeyControls, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
 // "Saved now" for a value never written, and the next change that saves writes it.
 TEST_F(KeyControls, ADueValueWhoseSaveFailsAgainStaysDue) {
     ASSERT_TRUE(cars.log.Start("start\n"));
-    ASSERT_TRUE(support::WriteWholeFile("ChromyxCars.ini",
-                                        "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n"));
+    ASSERT_TRUE(
+        support::WriteWholeFile("ChromyxCars.ini", "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n"));
     cars.enabled = true;
     cars.delayMs = 250;
     writeSucceeds = false;
@@ -295,9 +295,9 @@ TEST_F(KeyControls, ADueValueWhoseSaveFailsAgainStaysDue) {
     Press({kIndex, kToggle});
     EXPECT_FALSE(cars.delayDue);
     EXPECT_EQ(Saved(), "ENABLE=true DELAY=300");
-    EXPECT_EQ(helps, (std::vector<std::string>{"Color change delay: ~g~300 ~r~(not saved)",
-                                               "Chromyx Cars: ~r~DISABLED",
-                                               "Chromyx Cars: ~g~ENABLED"}));
+    EXPECT_EQ(helps,
+              (std::vector<std::string>{"Color change delay: ~g~300 ~r~(not saved)",
+                                        "Chromyx Cars: ~r~DISABLED", "Chromyx Cars: ~g~ENABLED"}));
     EXPECT_EQ(support::ReadWholeFile("ChromyxCars.log"),
               "start\r\n"
               "Not saved: DELAY=300 (another program has the settings file open; close it); it "

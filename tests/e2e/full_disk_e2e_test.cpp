@@ -258,7 +258,8 @@ TEST(FullDiskEndToEnd, AHardLinkedFileOnAFullDiskKeepsItsBytes) {
         const std::string dir = scenarios[i].dir().path();
         ASSERT_TRUE(run.report.ended);
         EXPECT_TRUE(DiskWasFull(run));
-        EXPECT_EQ(HelpTexts(run), std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
+        EXPECT_EQ(HelpTexts(run),
+                  std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
         EXPECT_EQ(run.iniAfter, ini);
         EXPECT_EQ(support::ReadWholeFile(dir + "\\second.ini"), ini);
         EXPECT_EQ(support::FileNamesIn(dir),
@@ -309,8 +310,8 @@ TEST(FullDiskEndToEnd, AUtf16FileIsWholeAndChangedOrUnchanged) {
                   (std::vector<std::string>{"Color change delay: ~g~300 ~r~(not saved)",
                                             "Chromyx Cars: ~r~DISABLED"}));
         EXPECT_EQ(run.iniAfter, utf16(after, cases[i].little));
-        EXPECT_TRUE(HasLine(LogLines(run.logAfter),
-                            "Saved now: DELAY=300, which was not saved before"))
+        EXPECT_TRUE(
+            HasLine(LogLines(run.logAfter), "Saved now: DELAY=300, which was not saved before"))
             << run.logAfter;
         EXPECT_EQ(support::FileNamesIn(scenarios[i].dir().path()),
                   (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt"}));
