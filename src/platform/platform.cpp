@@ -135,13 +135,11 @@ void SystemPinOwnModule() {
 // named object of the system is seen by both.
 class ProcessMark {
   public:
-    ProcessMark() {
-        const std::wstring name =
-            L"Local\\ChromyxCars.loaded." + WideText(ToDecimalText(::GetCurrentProcessId()));
-        ::SetLastError(ERROR_SUCCESS);
-        handle_ = ::CreateMutexW(nullptr, FALSE, name.c_str());
-        foundThere_ = handle_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
-    }
+    // The error is read right after the call: it sets it to "already exists" or clears it.
+    ProcessMark()
+        : name_(L"Local\\ChromyxCars.loaded." + WideText(ToDecimalText(::GetCurrentProcessId()))),
+          handle_(::CreateMutexW(nullptr, FALSE, name_.c_str())),
+          foundThere_(handle_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {}
     ~ProcessMark() {
         if (handle_ != nullptr) ::CloseHandle(handle_);
     }
@@ -153,8 +151,9 @@ class ProcessMark {
     [[nodiscard]] bool foundThere() const { return foundThere_; }
 
   private:
-    HANDLE handle_ = nullptr;
-    bool foundThere_ = false;
+    std::wstring name_;
+    HANDLE handle_;
+    bool foundThere_;
 };
 
 bool SystemFirstCopyInProcess() {
