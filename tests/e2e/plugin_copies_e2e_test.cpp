@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +193,28 @@ TEST(PluginCopiesEndToEnd, ALaterCopyLeavesTheSettingsAloneInAnyFolder) {
               (std::vector<std::string>{"ChromyxCars.extra-copy.log", leftover}));
     EXPECT_EQ(support::ReadWholeFile(otherTwo.File(kCopyLogName)),
               CopyLogText(two.dir().File(kCopyName)));
+}
+
+// A copy in a folder of any name and length: its log names it whole, and shows it right.
+TEST(PluginCopiesEndToEnd, TheLaterCopysLogNamesAFileOfAnyNameAndLength) {
+    HostScenario scenario = Scenario();
+    // Three folders of 100 characters each, one of them not ASCII: past MAX_PATH, so the
+    // folders and the copy need the long form.
+    std::string folder = scenario.dir().path();
+    for (int level = 0; level < 3; ++level) {
+        folder += "\\" + std::string(99, 'a') + (level == 1 ? "\xC3\xA9" : "a");
+        ASSERT_TRUE(CreateDirectoryW(support::Utf16Path("\\\\?\\" + folder).c_str(), nullptr));
+    }
+    const std::string copy = folder + "\\" + kCopyName;
+    ASSERT_GT(copy.size(), 259u);
+    ASSERT_TRUE(CopyFileW(support::Utf16Path(PluginPath()).c_str(),
+                          support::Utf16Path("\\\\?\\" + copy).c_str(), TRUE));
+    // Loaded by its long form, as a loader would have to; the log gives the ordinary one.
+    scenario.Arg("--second-plugin", "load:\\\\?\\" + copy);
+    const HostRun run = scenario.Run();
+    ASSERT_TRUE(HasLine(run.report.lines, "second_load load ok"));
+    EXPECT_EQ(Helps(run).size(), 3u);
+    EXPECT_EQ(support::ReadWholeFile(scenario.dir().File(kCopyLogName)), CopyLogText(copy));
 }
 
 // The player removed the extra copy: the next start's first copy removes the later copy's log
