@@ -102,6 +102,17 @@ std::wstring Utf16(const std::string& text) {
     return wide;
 }
 
+// --second-plugin, when its time is `when` (Options::kAtLoad, or the frame about to run).
+void LoadSecondPlugin(const Options& options, std::int32_t when) {
+    if (options.secondPluginPath.empty() || options.secondPluginFrame != when) return;
+    const std::string whenText = when == Options::kAtLoad ? "load" : std::to_string(when);
+    if (LoadLibraryW(Utf16(options.secondPluginPath).c_str()) == nullptr) {
+        TheReport().Line("second_load %s failed error=%lu", whenText.c_str(), GetLastError());
+    } else {
+        TheReport().Line("second_load %s ok", whenText.c_str());
+    }
+}
+
 HMODULE LoadPlugin(const Options& options, LogHold& logHold,
                    SimExitProbeCloseAtThreadStartFn closeAtThreadStart) {
     if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
@@ -118,6 +129,7 @@ HMODULE LoadPlugin(const Options& options, LogHold& logHold,
     } else {
         TheReport().Line("load ok");
     }
+    LoadSecondPlugin(options, Options::kAtLoad);
     if (!options.cwdAfterLoad.empty()) {
         const BOOL moved = SetCurrentDirectoryW(Utf16(options.cwdAfterLoad).c_str());
         TheReport().Line("cwd_after_load %s", moved != FALSE ? "ok" : "failed");
@@ -356,6 +368,7 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         }
         if (LoopOver(options, frame, end.startMicros)) return false;
         if (!host.demo.BeforeFrame(frame)) return false;
+        LoadSecondPlugin(options, frame);
         host.iniLock.BeforeFrame(frame);
         host.iniHold.BeforeFrame(frame);
         host.saveLock.BeforeFrame(frame);

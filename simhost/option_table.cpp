@@ -45,6 +45,22 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--plugin", "PATH",
          "DLL to load with LoadLibraryA, after --cwd (a full path; none: no plugin)",
          Text<&Options::pluginPath>},
+        // As a player who keeps an old copy of the plugin beside the new one: the same DLL, or
+        // another, under a name of its own. Loaded on the host's main thread, as --plugin is.
+        {"--second-plugin", "WHEN:PATH",
+         "load PATH as a second plugin: WHEN is load (right after --plugin) or a frame F (before "
+         "it)",
+         [](const std::string& value, Options& options) {
+             const std::size_t colon = value.find(':');
+             if (colon == std::string::npos || colon + 1 == value.size()) return false;
+             const std::string when = value.substr(0, colon);
+             options.secondPluginPath = value.substr(colon + 1);
+             if (when == "load") {
+                 options.secondPluginFrame = Options::kAtLoad;
+                 return true;
+             }
+             return ParseInt(when, options.secondPluginFrame) && options.secondPluginFrame >= 0;
+         }},
         {"--cwd", "DIR", "current directory to switch to before loading the plugin",
          Text<&Options::workDir>},
         // A helper DLL loaded before the plugin: its detach at exit records the call site

@@ -46,6 +46,10 @@ struct DiskFull {
 struct Options {
     std::string reportPath;
     std::string pluginPath;
+    // --second-plugin: another DLL loaded as a plugin, right after the first or before a frame.
+    std::string secondPluginPath;  // empty: none
+    std::int32_t secondPluginFrame = kAtLoad;
+    static constexpr std::int32_t kAtLoad = -1;
     std::string workDir;
     std::string exitProbePath;  // empty: beside the exe
     std::int32_t build = 1001;

@@ -7,6 +7,7 @@
 //   start base=0x... build=N main_thread=N absolutes=yes|no acp=N   (acp: the ANSI code page)
 //   site before|after_load|at_exit B0 B1 B2 B3 B4 [target=plugin|host|other|none]
 //   load ok | load failed error=N
+//   second_load load|FRAME ok | second_load load|FRAME failed error=N   (--second-plugin)
 //   forced_failure NAME patched|missing
 //   msgbox FRAME THREAD FLAGS CAPTION<TAB>TEXT
 //   help FRAME THREAD A B C TEXT              (THREAD: main or other; TEXT to line end)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "src/platform/decimal_text.hpp"
 #include "src/platform/wide_text.hpp"
 
 namespace platform {
@@ -115,6 +116,60 @@ void SystemPinOwnModule() {
     HMODULE self = nullptr;
     ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                          reinterpret_cast<LPCSTR>(&SystemPinOwnModule), &self);
+}
+
+// A mutex named after this process, in the session's own namespace: the first copy of the
+// plugin makes it and holds it to the end of the process, and any copy after it finds it there.
+// A copy of the DLL under another name is a module of its own, with statics of its own, so only a
+// named object of the system is seen by both.
+class ProcessMark {
+  public:
+    // The error is read right after the call: it sets it to "already exists" or clears it.
+    ProcessMark()
+        : name_(L"Local\\ChromyxCars.loaded." + WideText(ToDecimalText(::GetCurrentProcessId()))),
+          handle_(::CreateMutexW(nullptr, FALSE, name_.c_str())),
+          foundThere_(handle_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {}
+    ~ProcessMark() {
+        if (handle_ != nullptr) ::CloseHandle(handle_);
+    }
+    ProcessMark(const ProcessMark&) = delete;
+    ProcessMark& operator=(const ProcessMark&) = delete;
+    ProcessMark(ProcessMark&&) = delete;
+    ProcessMark& operator=(ProcessMark&&) = delete;
+
+    [[nodiscard]] bool foundThere() const { return foundThere_; }
+
+  private:
+    std::wstring name_;
+    HANDLE handle_;
+    bool foundThere_;
+};
+
+bool SystemFirstCopyInProcess() {
+    // Made once a module, at its first question: the answer holds for as long as it is loaded.
+    static const ProcessMark mark;
+    return !mark.foundThere();
+}
+
+std::wstring SystemOwnModulePath() {
+    HMODULE self = nullptr;
+    if (::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&SystemOwnModulePath), &self) == FALSE) {
+        return {};
+    }
+    // A name cut to fit fills the buffer to its end: then again, with room for a longer one.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return OrdinaryForm(path);
+        }
+        path.assign(path.size() * 2, L'\0');
+    }
 }
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
@@ -382,6 +437,8 @@ constexpr Api kSystemApi{SystemGetKeyState,
                          SystemFullPath,
                          SystemSleep,
                          SystemPinOwnModule,
+                         SystemFirstCopyInProcess,
+                         SystemOwnModulePath,
                          SystemOpenFile,
                          SystemWriteFile,
                          SystemReadFile,

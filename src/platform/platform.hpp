@@ -91,6 +91,12 @@ struct Api {
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
+    // True for the first copy of the plugin in this process to ask, and for it alone until the
+    // process ends; false for any other DLL of the plugin loaded in the same process. True also
+    // when the system cannot tell: a copy then acts as it would alone.
+    bool (*firstCopyInProcess)();
+    // The full path of the DLL holding this code; empty when the system does not give it.
+    std::wstring (*ownModulePath)();
     // Opens or makes a file as `how` says; `file` is null when it failed.
     SystemError (*openFile)(const wchar_t* path, FileOpen how, FileHandle& file);
     // The bytes as given, at the file's position. All of them reach the file, or none: a
