@@ -72,6 +72,10 @@ BOOL WINAPI FullDiskWriteFile(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD w
     TheReport().Line("disk_full %d %s %s at=%lld asked=%lu put=%lu",
                      static_cast<int>(State().frame.load()), ThreadName(), name,
                      static_cast<long long>(at.QuadPart), count, put);
+    if (armed->silent) {
+        if (written != nullptr) *written = count;
+        return TRUE;
+    }
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
 }

@@ -102,10 +102,24 @@ std::wstring Utf16(const std::string& text) {
     return wide;
 }
 
+// --second-plugin, when its time is `when` (Options::kAtLoad, or the frame about to run).
+void LoadSecondPlugin(const Options& options, std::int32_t when) {
+    if (options.secondPluginPath.empty() || options.secondPluginFrame != when) return;
+    const std::string whenText = when == Options::kAtLoad ? "load" : std::to_string(when);
+    if (LoadLibraryW(Utf16(options.secondPluginPath).c_str()) == nullptr) {
+        TheReport().Line("second_load %s failed error=%lu", whenText.c_str(), GetLastError());
+    } else {
+        TheReport().Line("second_load %s ok", whenText.c_str());
+    }
+}
+
 HMODULE LoadPlugin(const Options& options, LogHold& logHold,
                    SimExitProbeCloseAtThreadStartFn closeAtThreadStart) {
     if (!options.workDir.empty() && !SetCurrentDirectoryW(Utf16(options.workDir).c_str())) {
         TheReport().Line("cwd failed error=%lu", GetLastError());
+    }
+    if (options.iniAttributes >= 0) {
+        SetFileAttributesA(".\\ChromyxCars.ini", static_cast<DWORD>(options.iniAttributes));
     }
     if (!options.holdLog.empty()) logHold.Hold(options.holdLog, closeAtThreadStart);
     if (options.pluginPath.empty()) return nullptr;
@@ -115,6 +129,7 @@ HMODULE LoadPlugin(const Options& options, LogHold& logHold,
     } else {
         TheReport().Line("load ok");
     }
+    LoadSecondPlugin(options, Options::kAtLoad);
     if (!options.cwdAfterLoad.empty()) {
         const BOOL moved = SetCurrentDirectoryW(Utf16(options.cwdAfterLoad).c_str());
         TheReport().Line("cwd_after_load %s", moved != FALSE ? "ok" : "failed");
@@ -282,7 +297,8 @@ struct Host {
           keys(options.keys),
           demo(options, world, keys),
           iniLock(options.iniLocks, false),
-          iniHold(options.iniHolds, true) {}
+          iniHold(options.iniHolds, true),
+          saveLock(options.saveLocks) {}
 
     HostCode code;
     VehicleWorld world;
@@ -290,6 +306,8 @@ struct Host {
     DemoView demo;
     IniLock iniLock;  // inert until the frames it holds the settings file in
     IniLock iniHold;
+    SaveLockHold saveLock;
+    IniWatch iniWatch;
     LogHold logHold;  // inert unless --hold-log
     HMODULE plugin = nullptr;
 };
@@ -350,8 +368,11 @@ bool RunFramesUntil(const Options& options, Host& host, LoopEnd& end, FramePace&
         }
         if (LoopOver(options, frame, end.startMicros)) return false;
         if (!host.demo.BeforeFrame(frame)) return false;
+        LoadSecondPlugin(options, frame);
         host.iniLock.BeforeFrame(frame);
         host.iniHold.BeforeFrame(frame);
+        host.saveLock.BeforeFrame(frame);
+        if (options.reportIni) host.iniWatch.BeforeFrame(frame);
         const std::int64_t frameStart = NowMicros();
         RunFrame(options, frame, host.keys, host.code, host.world, end.checks);
         host.demo.Frame(frame);
@@ -412,6 +433,9 @@ LoopEnd RunFrames(const Options& options, Host& host) {
 void ReportEnd(const Options& options, Host& host, const LoopEnd& end) {
     const HostState& state = State();
     if (options.failProtect == "exit") ForceProtectionFailure();
+    if (options.iniAttributes >= 0) {
+        TheReport().Line("ini_attributes 0x%lX", GetFileAttributesA(".\\ChromyxCars.ini"));
+    }
     TheReport().Line(
         "end frames=%d mismatches=%u callee_bad=%u freed_writes=%u offwindow_writes=%u "
         "decoy_writes=%u flp_main=%u flp_other=%u helps=%u msgboxes=%u elapsed_us=%lld",

@@ -45,6 +45,22 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--plugin", "PATH",
          "DLL to load with LoadLibraryA, after --cwd (a full path; none: no plugin)",
          Text<&Options::pluginPath>},
+        // As a player who keeps an old copy of the plugin beside the new one: the same DLL, or
+        // another, under a name of its own. Loaded on the host's main thread, as --plugin is.
+        {"--second-plugin", "WHEN:PATH",
+         "load PATH as a second plugin: WHEN is load (right after --plugin) or a frame F (before "
+         "it)",
+         [](const std::string& value, Options& options) {
+             const std::size_t colon = value.find(':');
+             if (colon == std::string::npos || colon + 1 == value.size()) return false;
+             const std::string when = value.substr(0, colon);
+             options.secondPluginPath = value.substr(colon + 1);
+             if (when == "load") {
+                 options.secondPluginFrame = Options::kAtLoad;
+                 return true;
+             }
+             return ParseInt(when, options.secondPluginFrame) && options.secondPluginFrame >= 0;
+         }},
         {"--cwd", "DIR", "current directory to switch to before loading the plugin",
          Text<&Options::workDir>},
         // A helper DLL loaded before the plugin: its detach at exit records the call site
@@ -131,6 +147,22 @@ const std::vector<OptionSpec>& OptionTable() {
         {"--hold-ini", "F1-F2",
          "settings file held open sharing writing in frames F1..F2 (or F1; repeatable)",
          Append<FrameRange, &Options::iniHolds, ParseFrameRange>},
+        // As another game in the same folder would while it saves: the plugin's lock of the
+        // settings file, named after its full path in upper case with '/' for '\'.
+        {"--hold-save-lock", "F1-F2",
+         "the settings file's save lock held in frames F1..F2 (or F1; repeatable)",
+         Append<FrameRange, &Options::saveLocks, ParseFrameRange>},
+        // As Explorer's Properties would: in decimal (34 hidden, 38 hidden and system, 33
+        // read-only). The attributes at the end are reported either way.
+        {"--ini-attributes", "N",
+         "set the settings file's attributes to N before the load; report them at the end",
+         [](const std::string& value, Options& options) {
+             return ParseInt(value, options.iniAttributes) && options.iniAttributes >= 0;
+         }},
+        // What another process saved shows here as soon as it is in the file.
+        {"--report-ini", nullptr,
+         "before each frame, report the settings file's ENABLE and DELAY when they changed",
+         Switch<&Options::reportIni>},
         // As a log viewer might: the previous start's log, which must exist, is held open from
         // before the load to the end, never sharing its deletion; read-write lets others write
         // into it; read-until-thread is read, let go as the next thread (the plugin's worker)
@@ -151,6 +183,13 @@ const std::vector<OptionSpec>& OptionTable() {
          "folder, any case, a trailing * matches any rest (ChromyxCars.*)",
          [](const std::string& value, Options& options) {
              return ParseDiskFull(value, options.diskFull);
+         }},
+        // As a writer behind a cache that loses what it could not place might.
+        {"--disk-full-silent", nullptr,
+         "a write --disk-full refuses reports success with every byte written",
+         [](const std::string& /*value*/, Options& options) {
+             options.diskFull.silent = true;
+             return true;
          }},
         // As a host might once its plugins are loaded.
         {"--cwd-after-load", "DIR",

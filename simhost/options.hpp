@@ -37,6 +37,7 @@ struct Stall {
 struct DiskFull {
     static constexpr std::int32_t kAlways = INT32_MIN;
     std::string pattern;  // empty: the disk has room
+    bool silent = false;  // a refused write reports every byte written
     std::int64_t roomBytes = 0;
     std::int32_t firstFrame = kAlways;
     std::int32_t lastFrame = kAlways;
@@ -45,6 +46,10 @@ struct DiskFull {
 struct Options {
     std::string reportPath;
     std::string pluginPath;
+    // --second-plugin: another DLL loaded as a plugin, right after the first or before a frame.
+    std::string secondPluginPath;  // empty: none
+    std::int32_t secondPluginFrame = kAtLoad;
+    static constexpr std::int32_t kAtLoad = -1;
     std::string workDir;
     std::string exitProbePath;  // empty: beside the exe
     std::int32_t build = 1001;
@@ -75,6 +80,9 @@ struct Options {
     bool siteTaken = false;
     std::vector<FrameRange> iniLocks;
     std::vector<FrameRange> iniHolds;
+    std::vector<FrameRange> saveLocks;
+    std::int32_t iniAttributes = -1;  // -1: the settings file's attributes are left alone
+    bool reportIni = false;
     std::string holdLog;  // empty, "read" or "read-write"
     DiskFull diskFull;
     std::string cwdAfterLoad;

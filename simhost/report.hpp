@@ -7,6 +7,7 @@
 //   start base=0x... build=N main_thread=N absolutes=yes|no acp=N   (acp: the ANSI code page)
 //   site before|after_load|at_exit B0 B1 B2 B3 B4 [target=plugin|host|other|none]
 //   load ok | load failed error=N
+//   second_load load|FRAME ok | second_load load|FRAME failed error=N   (--second-plugin)
 //   forced_failure NAME patched|missing
 //   msgbox FRAME THREAD FLAGS CAPTION<TAB>TEXT
 //   help FRAME THREAD A B C TEXT              (THREAD: main or other; TEXT to line end)
@@ -27,6 +28,9 @@
 //   mismatch FRAME GOT EXPECTED              (the hooked call did not return the callee's value)
 //   callee_calls FRAME N                     (the callee ran N != 1 times in a frame)
 //   ini_lock FRAME held|released|failed [error=N]   (--lock-ini; before that frame)
+//   save_lock FRAME held|released|failed   (--hold-save-lock; before that frame)
+//   ini_attributes 0xN   (--ini-attributes; at the end, 0xFFFFFFFF for no file)
+//   ini FRAME ENABLE DELAY   (--report-ini; as the file holds them before that frame, - for none)
 //   log_hold held SHARING | log_hold failed error=N   (--hold-log; before the load)
 //   fault CODE ADDRESS THREAD                (unhandled exception; the host dies)
 //   exit_fault CODE ADDRESS                  (an access violation after the end line, caught

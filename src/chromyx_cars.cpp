@@ -5,8 +5,10 @@
 
 #include "injector/contained.hpp"
 #include "src/frame_handler.hpp"
+#include "src/log/log_text.hpp"
 #include "src/platform/platform.hpp"
 #include "src/settings/settings.hpp"
+#include "src/settings/text_file.hpp"
 
 namespace {
 
@@ -16,12 +18,28 @@ std::wstring FullPath(const wchar_t* name) {
     return full.empty() ? std::wstring(name) : full;
 }
 
+// A later copy's one line, in a file of its own: ChromyxCars.log is the first copy's, which
+// writes it from its worker and adds to it while the game runs, so another module's line there
+// could be overwritten or cut. Whole or none; always with the UTF-8 mark, as the DLL's path may
+// hold any character.
+void WriteLaterCopyLog() {
+    const std::string text = "\xEF\xBB\xBF" + LaterCopyText(platform::Platform().ownModulePath());
+    static_cast<void>(ReplaceFileBytes(FullPath(kLaterCopyLogPath), TextFileBytes(text + "\n")));
+}
+
 }  // namespace
 
 ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams) {
     // This runs inside the loader's call into the library: nothing may escape into the host,
     // and a step that fails must not stop the ones after it.
     using injector::contained;
+    // A player may keep an old DLL of the plugin beside the new one: two copies would answer
+    // each chord twice and run two colour sequences. Only the first acts; a later one touches
+    // neither the game nor the settings file, and says so.
+    if (!contained([] { return platform::Platform().firstCopyInProcess(); }, true)) {
+        contained([] { WriteLaterCopyLog(); });
+        return;
+    }
     // The worker and the hooked call run our code.
     contained([] { platform::Platform().pinOwnModule(); });
     contained([this] {
@@ -29,6 +47,9 @@ ChromyxCars::ChromyxCars(ColourWorker::Seams& workerSeams) : worker(workerSeams)
         startup.logPath = FullPath(kLogPath);
         log.Begin(startup.logPath);
     });
+    // A later copy's log is of this start only: one of an earlier start goes before any copy
+    // after this one loads.
+    contained([] { platform::Platform().removeFile(FullPath(kLaterCopyLogPath).c_str()); });
     contained([this] { LoadSettings(); });
     contained([this] { RegisterFrameHandler(*this); });
     contained([this] { startup.TakeHostFindings(); });

@@ -5,16 +5,21 @@
 
 #include "src/colours/colour_pass.hpp"
 #include "src/colours/colour_worker.hpp"
-#include "src/platform/platform.hpp"
 #include "src/log/log_file.hpp"
 #include "src/log/log_text.hpp"
+#include "src/platform/platform.hpp"
 #include "src/settings/settings_values.hpp"
+
+// Where a later copy of the plugin in the same game (another DLL of it loaded after this one)
+// says that it did nothing and which file to remove: beside ChromyxCars.log.
+constexpr wchar_t kLaterCopyLogPath[] = L".\\ChromyxCars.extra-copy.log";
 
 // The plugin: cycles the paint colours of every vehicle and reads the player's key chords.
 // One instance, theChromyxCars, made by the library's static initialisation.
 class ChromyxCars {
   public:
-    // Loads the settings, hooks the host's frame and starts the colour worker.
+    // Loads the settings, hooks the host's frame and starts the colour worker; in a process
+    // where another copy of the plugin did so first, only writes the later copy's log.
     ChromyxCars() : ChromyxCars(ColourWorker::HostSeams()) {}
     // The same, with the worker's passes, clock and sleep those of `workerSeams`.
     explicit ChromyxCars(ColourWorker::Seams& workerSeams);

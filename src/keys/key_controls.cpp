@@ -65,6 +65,12 @@ std::string NotSavedLogLine(const SettingKey& key, const std::string& value,
                 "Windows refused access to the settings file; untick Read-only in its "
                 "Properties or put the game in a folder you may change";
             break;
+        case platform::ErrorCause::kReadOnly:
+            line += "the settings file is read-only; clear the Read-only box in its Properties";
+            break;
+        case platform::ErrorCause::kBusy:
+            line += "another game was saving the settings file for over a second";
+            break;
         case platform::ErrorCause::kDiskFull:
             line += "the disk is full; free some space on it";
             break;

@@ -512,3 +512,11 @@ std::string ChordText(std::int32_t indexKey, std::int32_t functionKey) {
     if (indexKey == functionKey) return KeyNameText(indexKey);
     return KeyNameText(indexKey) + "+" + KeyNameText(functionKey);
 }
+
+std::string LaterCopyText(const std::wstring& modulePath) {
+    return std::string(
+               "Another copy of Chromyx Cars is already loaded in this game, so this copy "
+               "did nothing. Close the game and remove this copy: ") +
+           PathText(modulePath) + " (version " + kChromyxVersion + "; the copy that acts writes " +
+           kLogFileName + ", which names its version).";
+}

@@ -41,3 +41,7 @@ std::string ServedBuildsText(const char* beforeLast = " and ");
 // The chord of INDEX with a function key as the player presses it ("Tab+R"; "Tab" when the
 // two are one key).
 std::string ChordText(std::int32_t indexKey, std::int32_t functionKey);
+
+// The line a later copy of the plugin in the same game writes in a log of its own: that it did
+// nothing, and which file to remove (`modulePath`, its own DLL).
+std::string LaterCopyText(const std::wstring& modulePath);

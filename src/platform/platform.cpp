@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "src/platform/decimal_text.hpp"
 #include "src/platform/wide_text.hpp"
 
 namespace platform {
@@ -25,6 +26,11 @@ std::wstring FileCallName(const std::wstring& path) {
     if (drive) return std::wstring(kLongForm) + path;
     if (share) return std::wstring(kLongShareForm) + path.substr(2);
     return path;
+}
+
+std::wstring UpperCase(std::wstring name) {
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
 }
 
 namespace {
@@ -76,22 +82,6 @@ SystemError FailedCallError() {
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
 
-bool IsDiskFull(DWORD error) {
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
-SystemError SystemWriteProfileString(const char* section, const char* key, const char* value,
-                                     const wchar_t* file) {
-    // Some writers report success on a full disk and leave only the error behind.
-    ::SetLastError(ERROR_SUCCESS);
-    if (::WritePrivateProfileStringW(WideArgument(section).get(), WideArgument(key).get(),
-                                     WideArgument(value).get(), file) == FALSE) {
-        return FailedCallError();
-    }
-    const DWORD error = ::GetLastError();
-    return IsDiskFull(error) ? error : kNoError;
-}
-
 PathKind SystemPathKind(const wchar_t* path) {
     const DWORD attributes = ::GetFileAttributesW(FileCallName(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -126,6 +116,60 @@ void SystemPinOwnModule() {
     HMODULE self = nullptr;
     ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                          reinterpret_cast<LPCSTR>(&SystemPinOwnModule), &self);
+}
+
+// A mutex named after this process, in the session's own namespace: the first copy of the
+// plugin makes it and holds it to the end of the process, and any copy after it finds it there.
+// A copy of the DLL under another name is a module of its own, with statics of its own, so only a
+// named object of the system is seen by both.
+class ProcessMark {
+  public:
+    // The error is read right after the call: it sets it to "already exists" or clears it.
+    ProcessMark()
+        : name_(L"Local\\ChromyxCars.loaded." + WideText(ToDecimalText(::GetCurrentProcessId()))),
+          handle_(::CreateMutexW(nullptr, FALSE, name_.c_str())),
+          foundThere_(handle_ != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {}
+    ~ProcessMark() {
+        if (handle_ != nullptr) ::CloseHandle(handle_);
+    }
+    ProcessMark(const ProcessMark&) = delete;
+    ProcessMark& operator=(const ProcessMark&) = delete;
+    ProcessMark(ProcessMark&&) = delete;
+    ProcessMark& operator=(ProcessMark&&) = delete;
+
+    [[nodiscard]] bool foundThere() const { return foundThere_; }
+
+  private:
+    std::wstring name_;
+    HANDLE handle_;
+    bool foundThere_;
+};
+
+bool SystemFirstCopyInProcess() {
+    // Made once a module, at its first question: the answer holds for as long as it is loaded.
+    static const ProcessMark mark;
+    return !mark.foundThere();
+}
+
+std::wstring SystemOwnModulePath() {
+    HMODULE self = nullptr;
+    if (::GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&SystemOwnModulePath), &self) == FALSE) {
+        return {};
+    }
+    // A name cut to fit fills the buffer to its end: then again, with room for a longer one.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return OrdinaryForm(path);
+        }
+        path.assign(path.size() * 2, L'\0');
+    }
 }
 
 // The system's own file handles: a write reports a full disk at once, with nothing buffered
@@ -230,6 +274,11 @@ SystemError SystemFileFacts(FileHandle file, FileFacts& facts) {
         return FailedCallError();
     }
     facts.links = information.NumberOfLinks;
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) == FALSE) {
+        return FailedCallError();
+    }
+    facts.attributes = basic.FileAttributes;
     facts.finalPath.assign(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(file, facts.finalPath.data(),
@@ -280,6 +329,32 @@ SystemError SystemMoveFile(const wchar_t* from, const wchar_t* to) {
                : FailedCallError();
 }
 
+SystemError SystemSetAttributes(const wchar_t* path, std::uint32_t attributes) {
+    // None set is FILE_ATTRIBUTE_NORMAL's 0x80 to the call.
+    const DWORD given = attributes != 0 ? attributes : DWORD{FILE_ATTRIBUTE_NORMAL};
+    return ::SetFileAttributesW(FileCallName(path).c_str(), given) != FALSE ? kNoError
+                                                                            : FailedCallError();
+}
+
+SystemError SystemTakeLock(const wchar_t* name, std::uint32_t waitMs, LockHandle& lock) {
+    lock = nullptr;
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) return FailedCallError();
+    const DWORD waited = ::WaitForSingleObject(mutex, waitMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        lock = static_cast<LockHandle>(mutex);
+        return kNoError;
+    }
+    const SystemError error = waited == WAIT_TIMEOUT ? kLockTimedOut : FailedCallError();
+    ::CloseHandle(mutex);
+    return error;
+}
+
+void SystemReleaseLock(LockHandle lock) {
+    ::ReleaseMutex(lock);
+    ::CloseHandle(lock);
+}
+
 std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
     std::vector<std::wstring> names;
     const std::wstring pattern = FileCallName(std::wstring(folder) + L"\\" + prefix + L"*");
@@ -317,6 +392,10 @@ const SystemError kNotWrittenWhole = ERROR_WRITE_FAULT;
 const SystemError kIsAFolder = ERROR_DIRECTORY;
 const SystemError kFileExists = ERROR_FILE_EXISTS;
 const SystemError kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+const SystemError kReadOnly = ERROR_FILE_READ_ONLY;
+const SystemError kLockTimedOut = ERROR_TIMEOUT;
+const SystemError kUnreadableText = ERROR_INVALID_DATA;
+static_assert(kReadOnlyAttribute == FILE_ATTRIBUTE_READONLY);
 static_assert(kLongestProfileName + 1 == MAX_PATH);
 
 ErrorCause CauseOf(SystemError error) {
@@ -330,8 +409,11 @@ ErrorCause CauseOf(SystemError error) {
             return ErrorCause::kInUse;
         case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
-        case ERROR_FILE_READ_ONLY:
             return ErrorCause::kDenied;
+        case ERROR_FILE_READ_ONLY:
+            return ErrorCause::kReadOnly;
+        case ERROR_TIMEOUT:
+            return ErrorCause::kBusy;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ErrorCause::kDiskFull;
@@ -351,11 +433,12 @@ namespace {
 constexpr Api kSystemApi{SystemGetKeyState,
                          SystemMessageBox,
                          SystemGetProfileString,
-                         SystemWriteProfileString,
                          SystemPathKind,
                          SystemFullPath,
                          SystemSleep,
                          SystemPinOwnModule,
+                         SystemFirstCopyInProcess,
+                         SystemOwnModulePath,
                          SystemOpenFile,
                          SystemWriteFile,
                          SystemReadFile,
@@ -365,6 +448,9 @@ constexpr Api kSystemApi{SystemGetKeyState,
                          SystemCloseFile,
                          SystemRemoveFile,
                          SystemMoveFile,
+                         SystemSetAttributes,
+                         SystemTakeLock,
+                         SystemReleaseLock,
                          SystemFilesStartingWith,
                          SystemProcessId,
                          SystemProcessRunning};

@@ -17,7 +17,17 @@ using SystemError = std::uint32_t;
 constexpr SystemError kNoError = 0;
 
 // Why a file call failed, as far as a player can act on it.
-enum class ErrorCause { kMissing, kInUse, kDenied, kDiskFull, kFolder, kNameTooLong, kOther };
+enum class ErrorCause {
+    kMissing,
+    kInUse,
+    kDenied,
+    kReadOnly,
+    kBusy,
+    kDiskFull,
+    kFolder,
+    kNameTooLong,
+    kOther
+};
 [[nodiscard]] ErrorCause CauseOf(SystemError error);
 // A file call that met a folder of that name.
 extern const SystemError kIsAFolder;
@@ -27,6 +37,14 @@ extern const SystemError kFileExists;
 extern const SystemError kNotWrittenWhole;
 // A file whose full name is longer than the call takes.
 extern const SystemError kNameTooLong;
+// A file with the read-only attribute: the player's choice, never written.
+extern const SystemError kReadOnly;
+// Another process kept the lock on the file longer than a save waits.
+extern const SystemError kLockTimedOut;
+// A file's text the one-key edit cannot read (UTF-16 of an odd number of bytes).
+extern const SystemError kUnreadableText;
+// The read-only attribute (FILE_ATTRIBUTE_READONLY).
+constexpr std::uint32_t kReadOnlyAttribute = 0x1;
 
 // The longest full file name, in characters, that the profile calls take: what fits the
 // system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.
@@ -44,9 +62,14 @@ using FileHandle = OpenFile*;
 enum class FileOpen { kCreate, kAppend, kCreateNew, kUpdate, kRead };
 
 struct FileFacts {
-    std::uint32_t links = 1;  // hard links: names in folders that lead to the same file
-    std::wstring finalPath;   // empty when the system could not say
+    std::uint32_t links = 1;       // hard links: names in folders that lead to the same file
+    std::wstring finalPath;        // empty when the system could not say
+    std::uint32_t attributes = 0;  // as GetFileAttributes gives them (hidden 0x2, system 0x4)
 };
+
+// A lock named across processes; owned by a NamedLock.
+struct HeldLock;
+using LockHandle = HeldLock*;
 
 // What a path names.
 enum class PathKind { kMissing, kFile, kFolder, kUnknown };
@@ -61,11 +84,6 @@ struct Api {
     // written are ASCII, and values read come back in the ANSI code page.
     std::string (*getProfileString)(const char* section, const char* key, const char* defaultText,
                                     std::uint32_t longest, const wchar_t* file);
-    // In place, for a file whose text the plugin's own edit cannot read (UTF-16). The error
-    // when the file may not hold the value, also when the system's writer reports success but
-    // could not write the file whole.
-    SystemError (*writeProfileString)(const char* section, const char* key, const char* value,
-                                      const wchar_t* file);
     // Missing: no such file or no such directory; unknown: it may be there (no right to look).
     PathKind (*pathKind)(const wchar_t* path);
     // The full path of `path` from the current directory now; empty when it has none.
@@ -73,6 +91,12 @@ struct Api {
     void (*sleepMs)(std::uint32_t milliseconds);
     // Keeps the module holding this code loaded until the process ends.
     void (*pinOwnModule)();
+    // True for the first copy of the plugin in this process to ask, and for it alone until the
+    // process ends; false for any other DLL of the plugin loaded in the same process. True also
+    // when the system cannot tell: a copy then acts as it would alone.
+    bool (*firstCopyInProcess)();
+    // The full path of the DLL holding this code; empty when the system does not give it.
+    std::wstring (*ownModulePath)();
     // Opens or makes a file as `how` says; `file` is null when it failed.
     SystemError (*openFile)(const wchar_t* path, FileOpen how, FileHandle& file);
     // The bytes as given, at the file's position. All of them reach the file, or none: a
@@ -92,6 +116,12 @@ struct Api {
     bool (*removeFile)(const wchar_t* path);
     // `from` takes the place of `to` in one step, replacing it.
     SystemError (*moveFile)(const wchar_t* from, const wchar_t* to);
+    // The file's attributes become these (those of the file a copy replaces).
+    SystemError (*setAttributes)(const wchar_t* path, std::uint32_t attributes);
+    // The lock of this name, shared by every process of the session, taken within `waitMs`
+    // (kLockTimedOut when not); also one that a process ended without letting go.
+    SystemError (*takeLock)(const wchar_t* name, std::uint32_t waitMs, LockHandle& lock);
+    void (*releaseLock)(LockHandle lock);
     // The names (no folder) of the files in `folder` whose names begin with `prefix`.
     std::vector<std::wstring> (*filesStartingWith)(const wchar_t* folder, const wchar_t* prefix);
     std::uint32_t (*processId)();
@@ -104,6 +134,9 @@ struct Api {
 // as it is. The table's file calls apply it themselves and give full paths back without it:
 // everything above them names files in the ordinary form only.
 std::wstring FileCallName(const std::wstring& path);
+
+// The name in the system's upper case, as file names compare without regard to case.
+std::wstring UpperCase(std::wstring name);
 
 // The system's functions.
 const Api& SystemApi();
@@ -134,6 +167,26 @@ class File {
 
   private:
     FileHandle handle_ = nullptr;
+};
+
+// A lock named across processes, held from Take until it goes.
+class NamedLock {
+  public:
+    NamedLock() = default;
+    ~NamedLock() {
+        if (handle_ != nullptr) Platform().releaseLock(handle_);
+    }
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+    NamedLock(NamedLock&&) = delete;
+    NamedLock& operator=(NamedLock&&) = delete;
+
+    [[nodiscard]] SystemError Take(const std::wstring& name, std::uint32_t waitMs) {
+        return Platform().takeLock(name.c_str(), waitMs, handle_);
+    }
+
+  private:
+    LockHandle handle_ = nullptr;
 };
 
 }  // namespace platform

@@ -30,6 +30,11 @@ constexpr char kChordLine[] =
 // What the log shows of a value is at most this long.
 constexpr std::uint32_t kLongestValue = 31;
 
+void ShowCreateFailedBox(const std::wstring& path) {
+    const std::string message = "Failed to create INI file: " + NarrowText(path);
+    platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
+}
+
 std::string ReadValue(const std::wstring& path, const char* section, const char* key,
                       const char* defaultText) {
     return platform::Platform().getProfileString(section, key, defaultText, kLongestValue,
@@ -81,6 +86,10 @@ SettingsLoad LoadSettingsFile(const std::wstring& path) {
     // The profile calls would refuse it, or take it for a file of another name.
     if (path.size() > platform::kLongestProfileName) {
         load.file = SettingsFileState::kNameTooLong;
+        // No file can be made under it: the player sees the box that any such failure shows.
+        if (platform::Platform().pathKind(path.c_str()) == platform::PathKind::kMissing) {
+            ShowCreateFailedBox(path);
+        }
         return load;
     }
     const platform::PathKind kind = platform::Platform().pathKind(path.c_str());
@@ -135,7 +144,6 @@ bool WriteDefaultSettingsFile(const std::wstring& path) {
     if (result == TextFileWrite::kFailed) {
         platform::Platform().removeFile(path.c_str());
     }
-    const std::string message = "Failed to create INI file: " + NarrowText(path);
-    platform::Platform().messageBox(message.c_str(), "Error", kErrorBoxFlags);
+    ShowCreateFailedBox(path);
     return false;
 }

@@ -67,7 +67,9 @@ std::string DefaultSettingsText();
 // or it is as it was and the error of the step that failed is returned. Through a copy that
 // takes the file's place; in place where no copy can: a file with other names (hard links), a
 // folder closed to new files, another program holding the file open while it shares writing.
-// A name the profile calls cannot take is never written (platform::kNameTooLong).
+// A name the profile calls cannot take is never written (platform::kNameTooLong), nor a
+// read-only file (platform::kReadOnly). One save of a file at a time across processes: one
+// that waited a second for another's gives platform::kLockTimedOut.
 [[nodiscard]] platform::SystemError SaveEnabled(const std::wstring& path, bool enabled);
 [[nodiscard]] platform::SystemError SaveDelay(const std::wstring& path, std::int32_t delayMs);
 
@@ -81,16 +83,17 @@ void RemoveSaveLeftovers(const std::wstring& path);
 // letters, blanks around a key's name and value ignored, the first section of the name and
 // its first key of the name taken. A missing key is added after the section's last line, a
 // missing section at the end of the file, in the file's own line ends (CR LF when it has
-// none). Every other byte stays as it was. Nothing when the file's text is not one the edit
-// can read byte by byte (UTF-16).
+// none). Every other byte stays as it was. A UTF-16 text (little or big endian, after its byte
+// order mark) is edited in its own code units; nothing when it has an odd number of bytes.
 [[nodiscard]] std::optional<std::string> WithProfileValue(std::string_view file,
                                                           std::string_view section,
                                                           std::string_view key,
                                                           std::string_view value);
 
 // A file's new bytes put in its place in one step (the save's and the log's): written into a
-// copy beside it under a name of this write's own, read back, and only then moved over the
-// file. Whatever fails on the way, the file is as it was and the copy is gone.
+// copy beside it under a name of this write's own, read back, given `attributes` (the file's
+// own; 0 leaves the copy's), and only then moved over the file. Whatever fails on the way,
+// the file is as it was and the copy is gone.
 enum class ReplaceStep {
     kNone,
     kMakeCopy,   // the copy could not be created (a folder closed to new files, a long name)
@@ -101,7 +104,8 @@ struct Replacement {
     platform::SystemError error = platform::kNoError;
     ReplaceStep failedAt = ReplaceStep::kNone;
 };
-[[nodiscard]] Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes);
+[[nodiscard]] Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes,
+                                           std::uint32_t attributes = 0);
 
 // Removes the copies beside `path` that writes of processes no longer running left behind (the
 // process ended between the write and the move), and the copy "<name>.tmp" of earlier

@@ -2,7 +2,6 @@
 // copy that takes the file's place, and the writes in place where no copy can.
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -98,13 +97,16 @@ std::string Replaced(std::string_view file, std::size_t from, std::size_t to,
     return text;
 }
 
-}  // namespace
+// The bytes [from, to) of a file's text give way to `with`.
+struct Edit {
+    std::size_t from;
+    std::size_t to;
+    std::string with;
+};
 
-std::optional<std::string> WithProfileValue(std::string_view file, std::string_view section,
-                                            std::string_view key, std::string_view value) {
-    const bool utf16 = file.size() >= 2 && ((file[0] == '\xff' && file[1] == '\xfe') ||
-                                            (file[0] == '\xfe' && file[1] == '\xff'));
-    if (utf16) return std::nullopt;
+// The edit of a text of one byte a character.
+Edit EditOf(std::string_view file, std::string_view section, std::string_view key,
+            std::string_view value) {
     // A UTF-8 byte order mark is not part of the first line's text.
     const std::size_t bom = file.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
 
@@ -135,12 +137,12 @@ std::optional<std::string> WithProfileValue(std::string_view file, std::string_v
         const std::size_t lineStart = bom + line.start;
         if (equals == std::string_view::npos) {
             // A key without a value: it gets one.
-            return Replaced(file, lineStart + text.size(), lineStart + text.size(),
-                            std::string("=").append(value));
+            return {lineStart + text.size(), lineStart + text.size(),
+                    std::string("=").append(value)};
         }
         std::size_t valueStart = equals + 1;
         while (valueStart < text.size() && IsBlank(text[valueStart])) ++valueStart;
-        return Replaced(file, lineStart + valueStart, lineStart + text.size(), value);
+        return {lineStart + valueStart, lineStart + text.size(), std::string(value)};
     }
 
     const std::string_view lineEnd = LineEndOf(file);
@@ -150,12 +152,43 @@ std::optional<std::string> WithProfileValue(std::string_view file, std::string_v
         const bool ended = sectionEnd > 0 && IsLineEnd(file[sectionEnd - 1]);
         if (!ended) added.append(lineEnd);
         added.append(key).append("=").append(value).append(lineEnd);
-        return Replaced(file, sectionEnd, sectionEnd, added);
+        return {sectionEnd, sectionEnd, added};
     }
     if (!file.empty() && !IsLineEnd(file.back()) && file.size() > bom) added.append(lineEnd);
     added.append("[").append(section).append("]").append(lineEnd);
     added.append(key).append("=").append(value).append(lineEnd);
-    return Replaced(file, file.size(), file.size(), added);
+    return {file.size(), file.size(), added};
+}
+
+}  // namespace
+
+std::optional<std::string> WithProfileValue(std::string_view file, std::string_view section,
+                                            std::string_view key, std::string_view value) {
+    const bool little = file.substr(0, 2) == "\xff\xfe";
+    if (!little && file.substr(0, 2) != "\xfe\xff") {
+        const Edit edit = EditOf(file, section, key, value);
+        return Replaced(file, edit.from, edit.to, edit.with);
+    }
+    // UTF-16 after its byte order mark: edited as one character a code unit, the ASCII ones as
+    // they are and every other as a byte no name of ours holds, so that offsets map back.
+    if (file.size() % 2 != 0) return std::nullopt;
+    constexpr std::size_t kMark = 2;
+    constexpr unsigned kByte = 8;
+    constexpr unsigned kAsciiEnd = 0x80;
+    std::string units;
+    units.reserve((file.size() - kMark) / 2);
+    for (std::size_t at = kMark; at < file.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(file[at]);
+        const auto second = static_cast<unsigned char>(file[at + 1]);
+        const unsigned unit = little ? first | second << kByte : second | first << kByte;
+        units += unit < kAsciiEnd ? static_cast<char>(unit) : '\x80';
+    }
+    const Edit edit = EditOf(units, section, key, value);
+    std::string with;
+    for (const char c : edit.with) {
+        with.append(little ? std::string{c, '\0'} : std::string{'\0', c});
+    }
+    return Replaced(file, kMark + 2 * edit.from, kMark + 2 * edit.to, with);
 }
 
 // The copy that takes a file's place.
@@ -200,7 +233,8 @@ bool CopyProcess(std::wstring_view rest, std::uint32_t& processId) {
 
 }  // namespace
 
-Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes) {
+Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes,
+                             std::uint32_t attributes) {
     const platform::Api& api = platform::Platform();
     platform::File copy;
     std::wstring copyPath;
@@ -221,6 +255,10 @@ Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes) {
         if (error == platform::kNoError && written != bytes) error = platform::kNotWrittenWhole;
     }
     if (!copy.Close() && error == platform::kNoError) error = platform::kNotWrittenWhole;
+    // The file's own attributes (hidden, system) go with the copy that takes its place.
+    if (error == platform::kNoError && attributes != 0) {
+        error = api.setAttributes(copyPath.c_str(), attributes);
+    }
     ReplaceStep failedAt = ReplaceStep::kWriteCopy;
     if (error == platform::kNoError) {
         error = api.moveFile(copyPath.c_str(), path.c_str());
@@ -271,20 +309,6 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
     return read;
 }
 
-// The file's text is not one the edit can read (UTF-16): the system's profile writer, in
-// place, then the value read back (one character more than it, so that a longer one shows).
-[[nodiscard]] platform::SystemError WriteThroughProfile(const std::wstring& file,
-                                                        const SettingKey& key, const char* value) {
-    const platform::Api& api = platform::Platform();
-    platform::SystemError error =
-        api.writeProfileString(key.section, key.name, value, file.c_str());
-    if (error != platform::kNoError) return error;
-    const auto longest = static_cast<std::uint32_t>(std::strlen(value) + 1);
-    return api.getProfileString(key.section, key.name, "", longest, file.c_str()) == value
-               ? platform::kNoError
-               : platform::kNotWrittenWhole;
-}
-
 // The value written into the file itself, where no copy can take the file's place: only the
 // bytes from the first change on are written, read back, and put back as they were when the
 // file does not hold what it should.
@@ -297,10 +321,7 @@ FileRead ReadFileAndFacts(const std::wstring& path, bool bytesToo = true) {
     error = file.Read(before);
     if (error != platform::kNoError) return error;
     const std::optional<std::string> after = WithProfileValue(before, key.section, key.name, value);
-    if (!after) {
-        file.Close();
-        return WriteThroughProfile(path, key, value);
-    }
+    if (!after) return platform::kUnreadableText;
     if (*after == before) return platform::kNoError;
     std::size_t same = 0;
     while (same < before.size() && same < after->size() && before[same] == (*after)[same]) ++same;
@@ -333,6 +354,24 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
     return copyRefused && platform::CauseOf(replacement.error) != platform::ErrorCause::kDiskFull;
 }
 
+// How long a save waits for another game's save of the same file.
+constexpr std::uint32_t kLockWaitMs = 1000;
+// What the names of the system's objects fit: MAX_PATH with its terminator.
+constexpr std::size_t kLongestLockName = 259;
+
+// The lock of one settings file across processes: named after its full path as the system
+// compares it (any case), without the backslashes that a name may not hold; a path too long
+// for the name keeps its end, which tells files apart.
+std::wstring LockNameOf(const std::wstring& file) {
+    std::wstring path = platform::UpperCase(file);
+    for (wchar_t& c : path) {
+        if (c == L'\\') c = L'/';
+    }
+    const std::wstring start = L"ChromyxCars save ";
+    const std::size_t room = kLongestLockName - start.size();
+    return start + (path.size() > room ? path.substr(path.size() - room) : path);
+}
+
 // The value goes into a copy of the file, which takes the file's place only once it is
 // known to be whole: the file is never left cut or empty, whatever fails on the way. A link
 // leads the copy beside the file it links to, which the copy then replaces.
@@ -340,6 +379,11 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
                                               const char* value) {
     // The profile calls would refuse the name, or take it for a file of another name.
     if (file.size() > platform::kLongestProfileName) return platform::kNameTooLong;
+    // From the read to the move, no other game's save of the file comes between: it would
+    // drop this one's value, or this one its.
+    platform::NamedLock lock;
+    const platform::SystemError locked = lock.Take(LockNameOf(file), kLockWaitMs);
+    if (locked != platform::kNoError) return locked;
     const FileRead read = ReadFileAndFacts(file);
     if (read.error != platform::kNoError) {
         const platform::PathKind kind = platform::Platform().pathKind(file.c_str());
@@ -349,13 +393,15 @@ bool WritesInPlaceAfter(const Replacement& replacement) {
     }
     const std::optional<std::string> after =
         WithProfileValue(read.bytes, key.section, key.name, value);
-    if (!after) return WriteThroughProfile(file, key, value);
+    if (!after) return platform::kUnreadableText;
     if (read.error == platform::kNoError && *after == read.bytes) return platform::kNoError;
+    // Read-only is the player's choice (a move would go over it on some systems).
+    if ((read.facts.attributes & platform::kReadOnlyAttribute) != 0) return platform::kReadOnly;
     // A file with more than one name would lose the others to a copy: its bytes change
     // where they are.
     if (read.facts.links > 1) return WriteInPlace(file, key, value);
     const std::wstring& target = read.facts.finalPath.empty() ? file : read.facts.finalPath;
-    const Replacement replacement = ReplaceFileBytes(target, *after);
+    const Replacement replacement = ReplaceFileBytes(target, *after, read.facts.attributes);
     if (replacement.error == platform::kNoError) return platform::kNoError;
     if (read.error == platform::kNoError && WritesInPlaceAfter(replacement)) {
         return WriteInPlace(target, key, value);

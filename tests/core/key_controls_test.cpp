@@ -35,7 +35,8 @@ class KeyControls : public ::testing::Test {
     ChromyxCars cars{ChromyxCars::NotStarted{}};
     std::set<int> down;
     bool writeSucceeds = true;
-    int saves = 0;  // write-backs tried
+    int saves = 0;              // write-backs tried
+    int savesThatSucceed = -1;  // when not -1: the later write-backs fail as when refused
     // The CHROMYX values in the settings file.
     static std::string Saved() {
         char enable[32] = {};
@@ -62,7 +63,9 @@ class KeyControls : public ::testing::Test {
             const bool settingsFile = how == platform::FileOpen::kRead ||
                                       how == platform::FileOpen::kCreateNew ||
                                       how == platform::FileOpen::kUpdate;
-            if (settingsFile && !Test().writeSucceeds) return kSharingViolation;
+            const bool refused = !Test().writeSucceeds || (Test().savesThatSucceed >= 0 &&
+                                                           Test().saves > Test().savesThatSucceed);
+            if (settingsFile && refused) return kSharingViolation;
             return platform::SystemApi().openFile(path, how, file);
         };
         return api;
@@ -269,6 +272,37 @@ TEST_F(KeyControls, AValueNotSavedIsWrittenWithTheNextChangeThatSaves) {
         EXPECT_FALSE(cars.enableDue);
         EXPECT_FALSE(cars.delayDue);
     }
+}
+
+// A due value whose own save fails again, after the chord's own change saved, stays due: no
+// "Saved now" for a value never written, and the next change that saves writes it.
+TEST_F(KeyControls, ADueValueWhoseSaveFailsAgainStaysDue) {
+    ASSERT_TRUE(cars.log.Start("start\n"));
+    ASSERT_TRUE(
+        support::WriteWholeFile("ChromyxCars.ini", "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n"));
+    cars.enabled = true;
+    cars.delayMs = 250;
+    writeSucceeds = false;
+    Press({kIndex, kAdd});
+    writeSucceeds = true;
+    saves = 0;
+    savesThatSucceed = 1;  // the chord's own save only
+    Press({kIndex, kToggle});
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(cars.delayDue);
+    EXPECT_EQ(Saved(), "ENABLE=false DELAY=250");
+    savesThatSucceed = -1;
+    Press({kIndex, kToggle});
+    EXPECT_FALSE(cars.delayDue);
+    EXPECT_EQ(Saved(), "ENABLE=true DELAY=300");
+    EXPECT_EQ(helps,
+              (std::vector<std::string>{"Color change delay: ~g~300 ~r~(not saved)",
+                                        "Chromyx Cars: ~r~DISABLED", "Chromyx Cars: ~g~ENABLED"}));
+    EXPECT_EQ(support::ReadWholeFile("ChromyxCars.log"),
+              "start\r\n"
+              "Not saved: DELAY=300 (another program has the settings file open; close it); it "
+              "will be written with the next change that saves\r\n"
+              "Saved now: DELAY=300, which was not saved before\r\n");
 }
 
 // Without a worker, switching on still flips and saves ENABLE but says that nothing will

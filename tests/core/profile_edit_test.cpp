@@ -68,9 +68,31 @@ TEST(ProfileEdit, OneKeyChangesAndEveryOtherByteStays) {
     }
 }
 
-// UTF-16 text is left to the system's writer.
-TEST(ProfileEdit, Utf16TextIsNotEdited) {
-    EXPECT_FALSE(WithProfileValue(std::string("\xff\xfe[\0C\0", 6), "CHROMYX", "DELAY", "1"));
+// UTF-16 text, either byte order, is edited in its own code units: a letter outside ASCII (here
+// U+00C4 and U+4E2D, whose bytes hold '=' and '[') stays as it was and is never taken for one
+// of the names; an odd number of bytes is not edited.
+TEST(ProfileEdit, Utf16TextIsEditedInItsOwnUnits) {
+    const auto utf16 = [](const std::u16string& text, bool little) {
+        std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
+        for (const char16_t unit : text) {
+            const char low = static_cast<char>(unit & 0xFF);
+            const char high = static_cast<char>(unit >> 8);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    const std::u16string before = u"; \u00C4\u3D5B\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n";
+    const std::u16string after = u"; \u00C4\u3D5B\r\n[CHROMYX]\r\nENABLE=true\r\nDELAY=75\r\n";
+    const std::u16string added = u"[KEYCODES]\nINDEX=9";
+    const std::u16string addedAfter = u"[KEYCODES]\nINDEX=9\n[CHROMYX]\nDELAY=75\n";
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        EXPECT_EQ(WithProfileValue(utf16(before, little), "CHROMYX", "DELAY", "75"),
+                  utf16(after, little));
+        EXPECT_EQ(WithProfileValue(utf16(added, little), "CHROMYX", "DELAY", "75"),
+                  utf16(addedAfter, little));
+        EXPECT_FALSE(WithProfileValue(utf16(before, little) + "x", "CHROMYX", "DELAY", "75"));
+    }
 }
 
 }  // namespace

@@ -35,6 +35,28 @@ class SettingsFile : public ::testing::Test {
     TempCurrentDirectory dir;
 };
 
+// A settings file the system will not let us look at (its attributes cannot be read) may well
+// be there: it is never taken for missing, so neither the start nor a save writes over it.
+TEST_F(SettingsFile, AFileThatCannotBeLookedAtIsNeverReplaced) {
+    const std::string own = "[CHROMYX]\r\nENABLE=true\r\nDELAY=40\r\n";
+    ASSERT_TRUE(WriteWholeFile("ChromyxCars.ini", own));
+    platform::Api api = platform::ApiOverride::Current();
+    api.pathKind = [](const wchar_t* /*path*/) { return platform::PathKind::kUnknown; };
+    api.openFile = [](const wchar_t* path, platform::FileOpen how,
+                      platform::FileHandle& file) -> platform::SystemError {
+        file = nullptr;
+        if (how == platform::FileOpen::kRead) return ERROR_ACCESS_DENIED;
+        return platform::SystemApi().openFile(path, how, file);
+    };
+    const platform::ApiOverride unknown(api);
+    EXPECT_EQ(LoadSettingsFile(kSettingsPath).file, SettingsFileState::kFound);
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_EQ(SaveDelay(kSettingsPath, 75), platform::SystemError{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(SaveEnabled(kSettingsPath, false), platform::SystemError{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), own);
+    EXPECT_EQ(support::FileNamesIn("."), std::vector<std::string>{"ChromyxCars.ini"});
+}
+
 TEST_F(SettingsFile, MissingFileIsCreatedWithExactDefaultsAndDefaultsLoad) {
     EXPECT_EQ(Load(), kDefaultSettings);
     EXPECT_EQ(ReadWholeFile("ChromyxCars.ini"), kExpectedDefaultSettingsFile);
@@ -530,9 +552,9 @@ TEST_F(SettingsWriteBack, CopiesLeftBehindAreRemovedAndNothingElse) {
 
 namespace {
 
-// A file saved as UTF-16 by an editor: the plugin's own edit cannot read it byte by byte, so
-// the system's profile writer sets the value in place, and it reads back.
-TEST(SettingsWriteBackUtf16, AUtf16FileIsWrittenByTheSystemsWriter) {
+// A file saved as UTF-16 by an editor: the plugin's own edit sets the value, which the system's
+// profile reader then finds.
+TEST(SettingsWriteBackUtf16, AUtf16FileIsEditedAndReadsBack) {
     const TempCurrentDirectory dir;
     const std::wstring text = L"\xFEFF[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
     const std::string bytes(reinterpret_cast<const char*>(text.data()),

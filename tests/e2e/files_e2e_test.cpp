@@ -117,6 +117,10 @@ const SaveFailure kSaveFailures[] = {
      "another program has the settings file open; close it"},
     {"disk full", [](HostScenario& s, int last) { s.DiskFull("ChromyxCars.ini*", 0, 0, last); },
      "the disk is full; free some space on it"},
+    // Each save then waits its second for the lock, and gives up.
+    {"another game saving the file",
+     [](HostScenario& s, int last) { s.Arg("--hold-save-lock", "0-" + std::to_string(last)); },
+     "another game was saving the settings file for over a second"},
 };
 
 std::string NotSavedLine(const SaveFailure& failure) {

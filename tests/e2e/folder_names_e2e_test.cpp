@@ -192,6 +192,27 @@ TEST(FolderNamesEndToEnd, ASettingsNameTooLongForWindowsIsLeftAloneAndSaidSo) {
               "move the game to a folder with a shorter path); no change is saved this session");
 }
 
+// The same folder with no settings file yet: none can be made, so the player sees the box that
+// any failure to create the file shows, and the game goes on with the defaults.
+TEST(FolderNamesEndToEnd, NoSettingsFileUnderANameTooLongShowsTheCreateBox) {
+    HostScenario scenario;
+    const std::string base = scenario.dir().path() + "\\";
+    const std::size_t kFullLength = 262;
+    const std::string fileName = "\\ChromyxCars.ini";
+    const std::string folder = base + std::string(kFullLength - fileName.size() - base.size(), 'd');
+    ASSERT_TRUE(MakeFolder(folder));
+    const HostRun run = scenario.WorkDir(folder).WaitFor("ChromyxCars.log").Frames(4).Run();
+    ASSERT_TRUE(run.report.ended);
+    ASSERT_EQ(run.report.messageBoxes.size(), 1u);
+    EXPECT_EQ(run.report.messageBoxes[0].text, "Failed to create INI file: " + folder + fileName);
+    EXPECT_EQ(run.report.messageBoxes[0].caption, "Error");
+    EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"ChromyxCars.log"}));
+    EXPECT_TRUE(HasLine(LogLines(run.logAfter),
+                        "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"))
+        << run.logAfter;
+}
+
 // Where the system cannot give the full path, the files keep their names relative to the
 // current folder, which is still the one the game started in: the default file is written
 // there and the chords save into it; the log names them as they are named.

@@ -229,5 +229,95 @@ TEST(FullDiskEndToEnd, OnceThereIsRoomAgainTheNextChordSaves) {
     EXPECT_EQ(run.iniAfter, expected);
 }
 
+// A settings file with a second name (a hard link, as mod managers make) is written in place, on
+// a full disk with room for its present bytes only: whether the disk refuses the write or
+// reports it whole while it put in only what fits, the chord is not saved and both names keep
+// the file's bytes, which the plugin put back.
+TEST(FullDiskEndToEnd, AHardLinkedFileOnAFullDiskKeepsItsBytes) {
+    const std::string ini = kPlainIni;
+    const bool silents[] = {false, true};
+    std::vector<HostScenario> scenarios(std::size(silents));
+    std::vector<const HostScenario*> list;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string dir = scenarios[i].dir().path();
+        ASSERT_TRUE(support::WriteWholeFile(dir + "\\ChromyxCars.ini", ini));
+        ASSERT_TRUE(CreateHardLinkA((dir + "\\second.ini").c_str(),
+                                    (dir + "\\ChromyxCars.ini").c_str(), nullptr));
+        // ENABLE=false is one byte longer than ENABLE=true.
+        scenarios[i]
+            .WaitFor("ChromyxCars.log")
+            .DiskFull("ChromyxCars.ini", static_cast<int>(ini.size()))
+            .Keys(3, 4, {kIndex, kToggle})
+            .Frames(8);
+        if (silents[i]) scenarios[i].Arg("--disk-full-silent");
+        list.push_back(&scenarios[i]);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(silents[i] ? "the write reported whole" : "the write refused");
+        const HostRun& run = runs[i];
+        const std::string dir = scenarios[i].dir().path();
+        ASSERT_TRUE(run.report.ended);
+        EXPECT_TRUE(DiskWasFull(run));
+        EXPECT_EQ(HelpTexts(run),
+                  std::vector<std::string>{"Chromyx Cars: ~r~DISABLED (not saved)"});
+        EXPECT_EQ(run.iniAfter, ini);
+        EXPECT_EQ(support::ReadWholeFile(dir + "\\second.ini"), ini);
+        EXPECT_EQ(support::FileNamesIn(dir),
+                  (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt",
+                                            "second.ini"}));
+    }
+}
+
+// A settings file in UTF-16 (as Notepad saves "Unicode"), little and big endian: on a full disk
+// (no room, or room for its first 64 bytes) the chord is not saved and the file stays whole;
+// with room again the next chord saves, the earlier value with it, in the file's own text.
+TEST(FullDiskEndToEnd, AUtf16FileIsWholeAndChangedOrUnchanged) {
+    const std::string text =
+        "[CHROMYX]\r\nENABLE=true\r\nDELAY=250\r\n[KEYCODES]\r\nINDEX=9\r\nADD=69\r\nSUB=81\r\n"
+        "TOGGLE=82\r\n";
+    const auto utf16 = [](const std::string& ascii, bool little) {
+        std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
+        for (const char c : ascii) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+        return bytes;
+    };
+    std::string after = text;
+    after.replace(after.find("ENABLE=true"), 11, "ENABLE=false");
+    after.replace(after.find("DELAY=250"), 9, "DELAY=300");
+    const struct {
+        int room;
+        bool little;
+    } cases[] = {{0, true}, {64, true}, {0, false}, {64, false}};
+    std::vector<HostScenario> scenarios(std::size(cases));
+    std::vector<const HostScenario*> list;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        scenarios[i]
+            .Ini(utf16(text, cases[i].little))
+            .WaitFor("ChromyxCars.log")
+            .DiskFull("ChromyxCars.ini*", cases[i].room, 0, 6)
+            .Keys(3, 4, {kIndex, kAdd})
+            .Keys(9, 10, {kIndex, kToggle})
+            .Frames(13);
+        list.push_back(&scenarios[i]);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].little ? "little" : "big") + " endian, room for " +
+                     std::to_string(cases[i].room) + " bytes");
+        const HostRun& run = runs[i];
+        ASSERT_TRUE(run.report.ended);
+        EXPECT_TRUE(DiskWasFull(run));
+        EXPECT_EQ(HelpTexts(run),
+                  (std::vector<std::string>{"Color change delay: ~g~300 ~r~(not saved)",
+                                            "Chromyx Cars: ~r~DISABLED"}));
+        EXPECT_EQ(run.iniAfter, utf16(after, cases[i].little));
+        EXPECT_TRUE(
+            HasLine(LogLines(run.logAfter), "Saved now: DELAY=300, which was not saved before"))
+            << run.logAfter;
+        EXPECT_EQ(support::FileNamesIn(scenarios[i].dir().path()),
+                  (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt"}));
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A chord's save on real folders and files, the simulated host run in each: a file of 16,000
-# sections, two hosts saving into one folder at the same moments, a folder path so long that
+# sections, two hosts saving into one folder at the same moments (no value of either lost), a folder path so long that
 # only the settings file's own name fits, a folder closed to new files (chattr +i), the file
 # held open by another program sharing writing, and the file as a symbolic link. Each save
 # reaches the file, the link stays a link, and no copy is left behind.
@@ -74,20 +74,27 @@ no_copies "$big" || fail "16,000 sections: a copy was left: $(ls "$big")"
 end
 
 # 2. Two hosts in one folder, 30 chords each in the same frames, both starting their frames
-# once the folder has go.flag: each save is whole or says it was not saved, and most of them
-# save.
+# once the folder has go.flag: one switches ENABLE, the other moves DELAY up and down. Each save
+# is whole or says it was not saved, most of them save, and each value a host was told was saved
+# is still in the file before its next chord (--report-ini: what the file holds, frame by frame),
+# whatever the other host saved meanwhile.
 begin "two hosts in one folder"
 pair="$work/pair"
 mkdir "$pair"
-printf "$ini" >"$pair/ChromyxCars.ini"
-keys=()
-for ((f = 3; f < 123; f += 4)); do keys+=(--keys "$f-$((f + 1)):9+82"); done
+printf "$ini_on" >"$pair/ChromyxCars.ini"
+toggles=()
+delays=()
+for ((f = 3; f < 123; f += 4)); do
+    toggles+=(--keys "$f-$((f + 1)):9+82")
+    if (((f - 3) % 8 == 0)); then delays+=(--keys "$f-$((f + 1)):9+69"); else delays+=(--keys "$f-$((f + 1)):9+81"); fi
+done
 wine "$simhost" --report "Z:$work/pair1.report" --cwd "Z:$pair" --plugin "Z:$plugin" \
-    --exit-probe none --interval-ms 2 --steady-frames --frames 126 --wait-for go.flag "${keys[@]}" </dev/null >/dev/null 2>&1 &
+    --exit-probe none --interval-ms 2 --steady-frames --frames 126 --wait-for go.flag \
+    --report-ini "${toggles[@]}" </dev/null >/dev/null 2>&1 &
 first=$!
 wine "$simhost" --report "Z:$work/pair2.report" --cwd "Z:$pair" --plugin "Z:$plugin" \
     --exit-probe none --interval-ms 2 --steady-frames --frames 126 --wait-for go.flag \
-    "${keys[@]}" </dev/null >/dev/null 2>&1 &
+    --report-ini "${delays[@]}" </dev/null >/dev/null 2>&1 &
 second=$!
 # Both loaded by then (a host starts in well under a second); either way they wait.
 sleep 2
@@ -98,7 +105,29 @@ chords=$(cat "$work/pair1.report" "$work/pair2.report" | grep -c '^help ')
 notsaved=$(cat "$work/pair1.report" "$work/pair2.report" | grep '^help ' | grep -c 'not saved')
 [ "$chords" -eq 60 ] || fail "two hosts: $chords chords acted, not 60"
 [ "$notsaved" -le 10 ] || fail "two hosts: $notsaved of $chords chords not saved"
-whole=$(tr -d '\r' <"$pair/ChromyxCars.ini" | grep -cxE '\[CHROMYX\]|ENABLE=(true|false)|DELAY=250|\[KEYCODES\]|TOGGLE=82')
+# Host 1's ENABLE (field 3 of an ini line) and host 2's DELAY (field 4) as each saved it, checked
+# against the file's values before the frame ahead of its next chord.
+lost() {
+    awk -v field="$1" '
+        $1 == "ini" { at[++n] = $2; value[n] = $field }
+        $1 == "help" && $0 !~ /not saved/ {
+            v = $0; sub(/.*~[a-z]~/, "", v)
+            if (v == "ENABLED") v = "true"; else if (v == "DISABLED") v = "false"
+            frame[++h] = $2; saved[h] = v
+        }
+        END {
+            for (i = 1; i <= h; ++i) {
+                found = "-"
+                for (j = 1; j <= n; ++j) if (at[j] <= frame[i] + 3) found = value[j]
+                if (found != saved[i]) print "frame " frame[i] ": saved " saved[i] ", the file holds " found
+            }
+        }' "$2"
+}
+lost1=$(lost 3 "$work/pair1.report")
+lost2=$(lost 4 "$work/pair2.report")
+[ -z "$lost1" ] || fail "two hosts: ENABLE lost: $(echo "$lost1" | wc -l) rounds: $(echo "$lost1" | head -3 | tr '\n' ';')"
+[ -z "$lost2" ] || fail "two hosts: DELAY lost: $(echo "$lost2" | wc -l) rounds: $(echo "$lost2" | head -3 | tr '\n' ';')"
+whole=$(tr -d '\r' <"$pair/ChromyxCars.ini" | grep -cxE '\[CHROMYX\]|ENABLE=(true|false)|DELAY=(250|300)|\[KEYCODES\]|TOGGLE=82')
 [ "$whole" -eq 5 ] && [ "$(wc -l <"$pair/ChromyxCars.ini")" -eq 5 ] ||
     fail "two hosts: the file is not whole: $(tr '\r\n' '  ' <"$pair/ChromyxCars.ini")"
 echo "two hosts: $notsaved of $chords chords not saved"

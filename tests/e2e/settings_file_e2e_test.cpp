@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/e2e/host_scenario.hpp"
 #include "tests/support/default_settings_file.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace e2e {
 namespace {
@@ -63,6 +67,58 @@ TEST(SettingsFileEndToEnd, UnwritableDirectoryShowsOneErrorAndKeepsDefaults) {
     ASSERT_FALSE(run.report.colourChanges.empty());
     EXPECT_GE(run.report.colourChanges.front().frame, 5);
     EXPECT_EQ(run.report.colourChanges.front().colours[0], 127);
+}
+
+// The settings file's attributes as the player set them (Wine keeps hidden and system in an
+// extended attribute of the file, read-only in its mode): a hidden or a hidden system file
+// stays so through Tab+R and Tab+E, a read-only one is not written and the chords say so; no
+// copy is left beside it.
+TEST(SettingsFileEndToEnd, ASaveKeepsTheFilesAttributesAndLeavesAReadOnlyFileAlone) {
+    const std::string ini = "[CHROMYX]\r\nENABLE=false\r\nDELAY=250\r\n";
+    const std::string saved = "[CHROMYX]\r\nENABLE=true\r\nDELAY=300\r\n";
+    const struct {
+        int attributes;
+        const char* reported;
+        bool readOnly;
+    } cases[] = {{0x22, "ini_attributes 0x22", false},
+                 {0x26, "ini_attributes 0x26", false},
+                 {0x21, "ini_attributes 0x21", true}};
+    std::vector<HostScenario> scenarios(std::size(cases));
+    std::vector<const HostScenario*> list;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        scenarios[i]
+            .Ini(ini)
+            .Arg("--ini-attributes", std::to_string(cases[i].attributes))
+            .WaitFor("ChromyxCars.log")
+            .Keys(3, 4, {kIndexKey, kToggleKey})
+            .Keys(7, 8, {kIndexKey, 69})
+            .Frames(12);
+        list.push_back(&scenarios[i]);
+    }
+    const std::vector<HostRun> runs = RunAll(list);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].reported);
+        const HostRun& run = runs[i];
+        ASSERT_TRUE(run.report.ended);
+        EXPECT_TRUE(HasLine(run.report.lines, cases[i].reported));
+        EXPECT_EQ(support::FileNamesIn(scenarios[i].dir().path()),
+                  (std::vector<std::string>{"ChromyxCars.ini", "ChromyxCars.log", "report.txt"}));
+        if (!cases[i].readOnly) {
+            EXPECT_EQ(HelpTexts(run), (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED",
+                                                                "Color change delay: ~g~300"}));
+            EXPECT_EQ(run.iniAfter, saved);
+            continue;
+        }
+        EXPECT_EQ(HelpTexts(run),
+                  (std::vector<std::string>{"Chromyx Cars: ~g~ENABLED ~r~(not saved)",
+                                            "Color change delay: ~g~300 ~r~(not saved)"}));
+        EXPECT_EQ(run.iniAfter, ini);
+        EXPECT_TRUE(HasLine(LogLines(run.logAfter),
+                            "Not saved: ENABLE=true (the settings file is read-only; clear the "
+                            "Read-only box in its Properties); it will be written with the next "
+                            "change that saves"))
+            << run.logAfter;
+    }
 }
 
 }  // namespace
