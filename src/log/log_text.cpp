@@ -208,10 +208,10 @@ std::string WorkerText(const StartupReport& report) {
     return "yes";
 }
 
-// A value with the key it names: "INDEX=9 (Tab)".
+// A value with the key it names: "INDEX=9 (Tab)". A code no key has gets a note instead.
 std::string KeyValueText(const char* name, std::int32_t code) {
-    return std::string(name) + "=" + ToDecimalText(code) + " (" +
-           (IsKeyCode(code) ? KeyNameText(code) : std::string("no key")) + ")";
+    const std::string value = std::string(name) + "=" + ToDecimalText(code);
+    return IsKeyCode(code) ? value + " (" + KeyNameText(code) + ")" : value;
 }
 
 std::string ValuesText(const SettingsValues& values) {

@@ -209,7 +209,8 @@ TEST(FolderNamesEndToEnd, NoSettingsFileUnderANameTooLongShowsTheCreateBox) {
     EXPECT_EQ(run.report.messageBoxes[0].flags, 0x10u);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"ChromyxCars.log"}));
     EXPECT_TRUE(HasLine(LogLines(run.logAfter),
-                        "Values in force: ENABLE=false DELAY=250 INDEX=9 ADD=69 SUB=81 TOGGLE=82"))
+                        "Settings in use: ENABLE=false DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 "
+                        "(Q) TOGGLE=82 (R)"))
         << run.logAfter;
 }
 

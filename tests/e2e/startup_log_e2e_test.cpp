@@ -184,7 +184,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
     cases[9].expected.verdict =
         std::string(kWithNotes) + "colour cycling is off; press Ctrl+F1 to switch it on.";
     cases[9].expected.values =
-        "ENABLE=false DELAY=1 INDEX=17 (Ctrl) ADD=0 (no key) SUB=81 (Q) TOGGLE=112 (F1)";
+        "ENABLE=false DELAY=1 INDEX=17 (Ctrl) ADD=0 SUB=81 (Q) TOGGLE=112 (F1)";
     cases[9].expected.replaced = {
         "Note: DELAY \"1e3\" was read as 1, ignoring \"e3\": write 1000 for one second.",
         "Note: ADD=0 is no key (key codes go from 1 to 254): the chord INDEX+ADD cannot be "
@@ -220,7 +220,7 @@ TEST(StartupLogEndToEnd, EachStartOutcomeShowsInItsVerdictAndItsLines) {
         std::string(kWithNotes) +
         "colour cycling is on, and the chord that switches it off cannot be pressed on Windows.";
     cases[12].expected.values =
-        "ENABLE=true DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=300 (no key)";
+        "ENABLE=true DELAY=250 INDEX=9 (Tab) ADD=69 (E) SUB=81 (Q) TOGGLE=300";
     cases[12].expected.replaced = {
         "Note: TOGGLE=300 is no key (key codes go from 1 to 254): on Windows the chord "
         "INDEX+TOGGLE cannot be pressed, so cycling cannot be switched on or off in game. Under "
