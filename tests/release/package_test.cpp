@@ -291,7 +291,10 @@ TEST(PlayersReadme, TroubleshootingNamesEachVerdictAsTheLogWordsIt) {
             << verdict;
     }
     for (const char* part :
-         {"There is no ChromyxCars.log at all The plugin loader did not load the plugin",
+         {"There is no ChromyxCars.log at all The plugin loader did not load the plugin, most "
+          "likely",
+          "A loaded plugin leaves no log only where it cannot write one: the disk is full, or "
+          "the folder is closed to new files",
           "This release of the plugin knows game versions 1001 and 1002 only",
           "a changed or repacked game executable",
           "where it only writes ChromyxCars.ini and ChromyxCars.log"}) {
