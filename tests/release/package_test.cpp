@@ -331,6 +331,12 @@ TEST(PlayersReadme, SaysWhatHappensWhereThePlayerWouldGuess) {
                          "ChromyxCars.log"),
              std::string("1000 for \"1e3\""),
              std::string("Under Wine a code above 255 acts as another key"),
+             // The entries for what the save and a second copy of the plugin leave behind.
+             std::string("the file is read-only"),
+             std::string("clear the Read-only box in its Properties"),
+             std::string("another game was saving it for over a second"),
+             std::string("A file ChromyxCars.extra-copy.log beside ChromyxCars.log"),
+             std::string("ChromyxCars.new.log and ChromyxCars.extra-copy.log"),
          }) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
