@@ -336,23 +336,50 @@ SystemError SystemSetAttributes(const wchar_t* path, std::uint32_t attributes) {
                                                                             : FailedCallError();
 }
 
+// The lock of the one settings file a game saves, made once and kept: each save then only
+// waits for it and gives it back, two calls to the system instead of four.
+class KeptMutex {
+  public:
+    KeptMutex() = default;
+    ~KeptMutex() {
+        if (handle_ != nullptr) ::CloseHandle(handle_);
+    }
+    KeptMutex(const KeptMutex&) = delete;
+    KeptMutex& operator=(const KeptMutex&) = delete;
+    KeptMutex(KeptMutex&&) = delete;
+    KeptMutex& operator=(KeptMutex&&) = delete;
+
+    // The mutex of that name, made now unless it is the one kept; null when none could be made.
+    HANDLE For(const wchar_t* name) {
+        if (handle_ != nullptr && name_ == name) return handle_;
+        HANDLE made = ::CreateMutexW(nullptr, FALSE, name);
+        if (made == nullptr) return nullptr;
+        if (handle_ != nullptr) ::CloseHandle(handle_);
+        handle_ = made;
+        name_ = name;
+        return handle_;
+    }
+
+  private:
+    std::wstring name_;
+    HANDLE handle_ = nullptr;
+};
+
 SystemError SystemTakeLock(const wchar_t* name, std::uint32_t waitMs, LockHandle& lock) {
+    static KeptMutex kept;
     lock = nullptr;
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+    HANDLE mutex = kept.For(name);
     if (mutex == nullptr) return FailedCallError();
     const DWORD waited = ::WaitForSingleObject(mutex, waitMs);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
         lock = static_cast<LockHandle>(mutex);
         return kNoError;
     }
-    const SystemError error = waited == WAIT_TIMEOUT ? kLockTimedOut : FailedCallError();
-    ::CloseHandle(mutex);
-    return error;
+    return waited == WAIT_TIMEOUT ? kLockTimedOut : FailedCallError();
 }
 
 void SystemReleaseLock(LockHandle lock) {
     ::ReleaseMutex(lock);
-    ::CloseHandle(lock);
 }
 
 std::vector<std::wstring> SystemFilesStartingWith(const wchar_t* folder, const wchar_t* prefix) {
@@ -430,30 +457,14 @@ namespace {
 
 // Only functions of this file: constant, so the table is there before any static initialiser
 // of another file can use it.
-constexpr Api kSystemApi{SystemGetKeyState,
-                         SystemMessageBox,
-                         SystemGetProfileString,
-                         SystemPathKind,
-                         SystemFullPath,
-                         SystemSleep,
-                         SystemPinOwnModule,
-                         SystemFirstCopyInProcess,
-                         SystemOwnModulePath,
-                         SystemOpenFile,
-                         SystemWriteFile,
-                         SystemReadFile,
-                         SystemSeekFile,
-                         SystemEndFileHere,
-                         SystemFileFacts,
-                         SystemCloseFile,
-                         SystemRemoveFile,
-                         SystemMoveFile,
-                         SystemSetAttributes,
-                         SystemTakeLock,
-                         SystemReleaseLock,
-                         SystemFilesStartingWith,
-                         SystemProcessId,
-                         SystemProcessRunning};
+constexpr Api kSystemApi{SystemGetKeyState,       SystemMessageBox,         SystemGetProfileString,
+                         SystemPathKind,          SystemFullPath,           SystemSleep,
+                         SystemPinOwnModule,      SystemFirstCopyInProcess, SystemOwnModulePath,
+                         SystemOpenFile,          SystemWriteFile,          SystemReadFile,
+                         SystemSeekFile,          SystemEndFileHere,        SystemFileFacts,
+                         SystemCloseFile,         SystemRemoveFile,         SystemMoveFile,
+                         SystemSetAttributes,     SystemTakeLock,           SystemReleaseLock,
+                         SystemFilesStartingWith, SystemProcessId,          SystemProcessRunning};
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an ApiOverride replaces it
 Api currentApi = kSystemApi;

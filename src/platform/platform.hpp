@@ -45,6 +45,8 @@ extern const SystemError kLockTimedOut;
 extern const SystemError kUnreadableText;
 // The read-only attribute (FILE_ATTRIBUTE_READONLY).
 constexpr std::uint32_t kReadOnlyAttribute = 0x1;
+// The archive mark: every file the system writes has it.
+constexpr std::uint32_t kArchiveAttribute = 0x20;
 
 // The longest full file name, in characters, that the profile calls take: what fits the
 // system's MAX_PATH with its terminator. A longer one they refuse, or take for another file.

@@ -255,8 +255,9 @@ Replacement ReplaceFileBytes(const std::wstring& path, std::string_view bytes,
         if (error == platform::kNoError && written != bytes) error = platform::kNotWrittenWhole;
     }
     if (!copy.Close() && error == platform::kNoError) error = platform::kNotWrittenWhole;
-    // The file's own attributes (hidden, system) go with the copy that takes its place.
-    if (error == platform::kNoError && attributes != 0) {
+    // The file's own attributes (hidden, system) go with the copy that takes its place; a new
+    // file has the archive mark already, as every written file has.
+    if (error == platform::kNoError && (attributes & ~platform::kArchiveAttribute) != 0) {
         error = api.setAttributes(copyPath.c_str(), attributes);
     }
     ReplaceStep failedAt = ReplaceStep::kWriteCopy;
