@@ -24,7 +24,7 @@ bool KeyDown(std::int32_t virtualKey) {
 }
 
 // The two values a chord changes, each with its write-back and whether it is still due; only
-// this file's kEnableKey and kDelayKey come here.
+// kEnableKey and kDelayKey come here (one object each in the whole program).
 bool IsEnable(const SettingKey& key) {
     return &key == &kEnableKey;
 }

@@ -13,12 +13,12 @@ struct SettingKey {
     const char* name;
 };
 
-constexpr SettingKey kEnableKey{kSectionChromyx, "ENABLE"};
-constexpr SettingKey kDelayKey{kSectionChromyx, "DELAY"};
-constexpr SettingKey kIndexKey{kSectionKeycodes, "INDEX"};
-constexpr SettingKey kAddKey{kSectionKeycodes, "ADD"};
-constexpr SettingKey kSubKey{kSectionKeycodes, "SUB"};
-constexpr SettingKey kToggleKey{kSectionKeycodes, "TOGGLE"};
+inline constexpr SettingKey kEnableKey{kSectionChromyx, "ENABLE"};
+inline constexpr SettingKey kDelayKey{kSectionChromyx, "DELAY"};
+inline constexpr SettingKey kIndexKey{kSectionKeycodes, "INDEX"};
+inline constexpr SettingKey kAddKey{kSectionKeycodes, "ADD"};
+inline constexpr SettingKey kSubKey{kSectionKeycodes, "SUB"};
+inline constexpr SettingKey kToggleKey{kSectionKeycodes, "TOGGLE"};
 
 // The member initialisers are the defaults: a missing file, section or key gives them.
 // NOLINTBEGIN(cppcoreguidelines-avoid-magic-numbers): these initialisers are the defaults' home
